@@ -1,0 +1,37 @@
+#pragma once
+
+#include "ChannelPlanes.h"
+#include "ui_Form1.h"
+
+#include <QWidget>
+
+// The program's one window: the controls of its stored definition, the
+// channel planes, and the handlers that the routing table connects.
+class Form1 : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit Form1(QWidget *parent = nullptr);
+
+    const colour::ChannelPlanes &planes() const { return m_planes; }
+
+private:
+    void route();
+
+    void Command1_Click();
+    void Command1_MouseMove(Qt::MouseButtons button, Qt::KeyboardModifiers shift, float x, float y);
+    void Command2_Click();
+    void Command2_MouseMove(Qt::MouseButtons button, Qt::KeyboardModifiers shift, float x, float y);
+    void Command4_Click();
+    void Command5_Click();
+    void HScroll1_Change();
+    void HScroll2_Change();
+    void HScroll3_Change();
+    void Picture2_MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift, float x, float y);
+
+    void showHelpTip(const CommandButton &button, const QString &text, float x, float y);
+
+    Ui::Form1 ui;
+    colour::ChannelPlanes m_planes;
+};

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <string>
+
+namespace colour {
+
+class Picture;
+struct ChannelPlanes;
+
+// Splits every pixel of the source's drawing area into the planes, column by
+// column and top to bottom, and paints the red, green, blue and inverted
+// pictures as it goes. Returns the text to report when done.
+std::string separate(const Picture &source, ChannelPlanes &planes,
+                     Picture &red, Picture &green, Picture &blue, Picture &inverted);
+
+} // namespace colour

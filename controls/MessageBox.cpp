@@ -1,0 +1,35 @@
+#include "MessageBox.h"
+
+#include "PictureBox.h"
+
+#include <QGuiApplication>
+#include <QMessageBox>
+
+namespace {
+
+void ask(QWidget *parent, QMessageBox::Icon icon, const QString &text)
+{
+    // What was painted before the message must be on screen while it waits.
+    if (parent) {
+        for (PictureBox *box : parent->findChildren<PictureBox *>())
+            box->flush();
+    }
+    QMessageBox box(icon, QGuiApplication::applicationDisplayName(), text, QMessageBox::Ok, parent);
+    box.exec();
+}
+
+} // namespace
+
+namespace MessageBox {
+
+void show(QWidget *parent, const QString &text)
+{
+    ask(parent, QMessageBox::NoIcon, text);
+}
+
+void warn(QWidget *parent, const QString &text)
+{
+    ask(parent, QMessageBox::Warning, text);
+}
+
+} // namespace MessageBox

@@ -1,0 +1,201 @@
+#include "PictureBox.h"
+
+#include <QElapsedTimer>
+#include <QMouseEvent>
+#include <QPainter>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// A display frame: painting more often than this shows nothing new.
+constexpr qint64 FrameMs = 16;
+// Reading the clock on every pixel would cost more than the painting.
+constexpr unsigned SetsPerClockCheck = 512;
+
+qint64 frameClock()
+{
+    static QElapsedTimer clock;
+    if (!clock.isValid())
+        clock.start();
+    return clock.elapsed();
+}
+
+QRgb toQRgb(colour::ColourValue c)
+{
+    return qRgb(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF));
+}
+
+colour::ColourValue fromQRgb(QRgb c)
+{
+    return colour::colourValue(qRed(c), qGreen(c), qBlue(c));
+}
+
+} // namespace
+
+PictureBox::PictureBox(QWidget *parent)
+    : QFrame(parent)
+    , m_backColor(palette().color(QPalette::Button))
+{
+    setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    setLineWidth(2);
+}
+
+void PictureBox::setBackColor(const QColor &colour)
+{
+    m_backColor = colour;
+    m_size = QSize();
+    update();
+}
+
+void PictureBox::setPicture(const QPixmap &picture)
+{
+    setPicture(picture.toImage());
+}
+
+void PictureBox::setPicture(const QImage &picture)
+{
+    m_picture = picture;
+    m_size = QSize();
+    update();
+}
+
+float PictureBox::ScaleWidth() const
+{
+    return float(contentsRect().width());
+}
+
+float PictureBox::ScaleHeight() const
+{
+    return float(contentsRect().height());
+}
+
+colour::ColourValue PictureBox::Point(float x, float y) const
+{
+    syncSize();
+    const int px = int(std::floor(x));
+    const int py = int(std::floor(y));
+    // Outside the drawing area nothing is shown: report the background.
+    if (px < 0 || py < 0 || px >= m_size.width() || py >= m_size.height())
+        return fromQRgb(m_backColor.rgb());
+    return fromQRgb(m_canvas[size_t(py) * m_size.width() + px]);
+}
+
+void PictureBox::PSet(float x, float y, colour::ColourValue colour)
+{
+    syncSize();
+    const int px = int(std::floor(x));
+    const int py = int(std::floor(y));
+    if (px < 0 || py < 0 || px >= m_size.width() || py >= m_size.height())
+        return;
+    m_canvas[size_t(py) * m_size.width() + px] = toQRgb(colour);
+    markDirty(px, py);
+    if (++m_setsSinceClockCheck >= SetsPerClockCheck) {
+        m_setsSinceClockCheck = 0;
+        if (frameClock() - m_lastFlush >= FrameMs)
+            flush();
+    }
+}
+
+void PictureBox::Cls()
+{
+    syncSize();
+    m_canvas = m_base;
+    update();
+}
+
+void PictureBox::flush()
+{
+    if (m_dirtyRight < m_dirtyLeft)
+        return;
+    const QRect dirty(QPoint(m_dirtyLeft, m_dirtyTop), QPoint(m_dirtyRight, m_dirtyBottom));
+    m_dirtyRight = -1;
+    m_lastFlush = frameClock();
+    repaint(dirty.translated(contentsRect().topLeft()));
+}
+
+QImage PictureBox::image() const
+{
+    syncSize();
+    return view(m_canvas).copy();
+}
+
+void PictureBox::paintEvent(QPaintEvent *event)
+{
+    QFrame::paintEvent(event);
+    syncSize();
+    QPainter painter(this);
+    // No smoothing: every logical pixel covers whole device pixels at any scale.
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    painter.drawImage(contentsRect().topLeft(), view(m_canvas));
+}
+
+void PictureBox::mousePressEvent(QMouseEvent *event)
+{
+    const QPoint pixel = paintedPixelAt(event->scenePosition());
+    if (QRect(QPoint(0, 0), contentsRect().size()).contains(pixel))
+        emit MouseDown(event->button(), event->modifiers(), float(pixel.x()), float(pixel.y()));
+    QFrame::mousePressEvent(event);
+}
+
+void PictureBox::syncSize() const
+{
+    if (m_size != contentsRect().size())
+        rebuildBase();
+}
+
+void PictureBox::rebuildBase() const
+{
+    m_size = contentsRect().size();
+    QImage base(m_size, QImage::Format_RGB32);
+    base.fill(m_backColor);
+    if (!m_picture.isNull()) {
+        QPainter painter(&base);
+        painter.drawImage(0, 0, m_picture);
+    }
+    const auto *first = reinterpret_cast<const QRgb *>(base.constBits());
+    m_base.assign(first, first + size_t(m_size.width()) * m_size.height());
+    m_canvas = m_base;
+}
+
+QImage PictureBox::view(const std::vector<QRgb> &pixels) const
+{
+    return QImage(reinterpret_cast<const uchar *>(pixels.data()), m_size.width(), m_size.height(),
+                  m_size.width() * int(sizeof(QRgb)), QImage::Format_RGB32);
+}
+
+void PictureBox::markDirty(int x, int y)
+{
+    if (m_dirtyRight < m_dirtyLeft) {
+        m_dirtyLeft = m_dirtyRight = x;
+        m_dirtyTop = m_dirtyBottom = y;
+        update();
+        return;
+    }
+    m_dirtyLeft = std::min(m_dirtyLeft, x);
+    m_dirtyRight = std::max(m_dirtyRight, x);
+    m_dirtyTop = std::min(m_dirtyTop, y);
+    m_dirtyBottom = std::max(m_dirtyBottom, y);
+}
+
+// Qt hands widgets pointer positions rounded to whole logical pixels, which at
+// a fractional or doubled scale can name the pixel beside the one painted under
+// the pointer. The window-relative position keeps the device pixel; map it back
+// the way drawImage covered device pixels: logical pixel X spans
+// qRound(X * dpr) up to qRound((X + 1) * dpr).
+QPoint PictureBox::paintedPixelAt(QPointF windowPos) const
+{
+    const qreal dpr = devicePixelRatioF();
+    const QPoint origin = mapTo(window(), contentsRect().topLeft());
+    const auto logical = [dpr](qreal pos) {
+        const int device = int(std::floor(pos * dpr + 1e-6));
+        int x = int(std::floor(device / dpr));
+        while (qRound((x + 1) * dpr) <= device)
+            ++x;
+        while (x > 0 && qRound(x * dpr) > device)
+            --x;
+        return x;
+    };
+    return QPoint(logical(windowPos.x()) - origin.x(), logical(windowPos.y()) - origin.y());
+}

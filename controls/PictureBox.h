@@ -1,0 +1,79 @@
+#pragma once
+
+#include "Picture.h"
+
+#include <QColor>
+#include <QFrame>
+#include <QImage>
+#include <QPixmap>
+
+#include <vector>
+
+// A framed box whose drawing area can be read and painted pixel by pixel.
+//
+// The box keeps two layers of its drawing area: what it shows when nothing is
+// painted (background and assigned picture), and the same with the painted
+// pixels on top. Repaints draw from the second, so paint survives covering or
+// minimising the window. Pixels painted inside a handler reach the screen
+// without the handler yielding: the box repaints synchronously at most once
+// per display frame, and flush() puts the rest on screen.
+class PictureBox : public QFrame, public colour::Picture
+{
+    Q_OBJECT
+    Q_PROPERTY(QColor backColor READ backColor WRITE setBackColor)
+    Q_PROPERTY(QPixmap picture READ picture WRITE setPicture)
+
+public:
+    explicit PictureBox(QWidget *parent = nullptr);
+
+    QColor backColor() const { return m_backColor; }
+    void setBackColor(const QColor &colour);
+
+    // The picture shows at the top-left at its own size, clipped; where it is
+    // transparent or does not reach, the background shows. Paint is removed.
+    QPixmap picture() const { return QPixmap::fromImage(m_picture); }
+    void setPicture(const QPixmap &picture);
+    void setPicture(const QImage &picture);
+
+    float ScaleWidth() const override;
+    float ScaleHeight() const override;
+    colour::ColourValue Point(float x, float y) const override;
+    void PSet(float x, float y, colour::ColourValue colour) override;
+
+    // Removes all paint: background and picture show again.
+    void Cls();
+
+    // Puts every pixel painted so far on screen now.
+    void flush();
+
+    // The drawing area as shown, for tests and screenshots.
+    QImage image() const;
+
+signals:
+    // A press over the drawing area, at the whole pixel painted under the pointer.
+    void MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift, float x, float y);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+
+private:
+    void syncSize() const;
+    void rebuildBase() const;
+    QImage view(const std::vector<QRgb> &pixels) const;
+    void markDirty(int x, int y);
+    QPoint paintedPixelAt(QPointF windowPos) const;
+
+    QColor m_backColor;
+    QImage m_picture;
+
+    // Both layers are derived from the widget's size, which a hidden widget
+    // changes without a resize event, so they are rebuilt on first use.
+    mutable QSize m_size;
+    mutable std::vector<QRgb> m_base;
+    mutable std::vector<QRgb> m_canvas;
+
+    int m_dirtyLeft = 0, m_dirtyTop = 0, m_dirtyRight = -1, m_dirtyBottom = -1;
+    unsigned m_setsSinceClockCheck = 0;
+    qint64 m_lastFlush = 0;
+};

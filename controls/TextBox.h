@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QPlainTextEdit>
+
+// A multi-line, word-wrapping text box placed in twips of its parent's client area.
+class TextBox : public QPlainTextEdit
+{
+    Q_OBJECT
+
+public:
+    explicit TextBox(QWidget *parent = nullptr);
+
+    void setLeft(float twips);
+    void setTop(float twips);
+    void setText(const QString &text) { setPlainText(text); }
+};
