@@ -1,6 +1,11 @@
 #!/usr/bin/env bash
-# Set up, build and run every test.
+# Set up, build and run every test: the unit, widget and window tests through
+# CTest, then each further stage in scripts/ci.d in name order.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/setup.sh"
-cd "$BUILD_DIR"
-ctest --output-on-failure --timeout 600
+(cd "$BUILD_DIR" && ctest --output-on-failure --timeout 600)
+for stage in "$ROOT"/scripts/ci.d/*.sh; do
+  [[ -e "$stage" ]] || continue
+  echo "== $(basename "$stage")"
+  bash "$stage"
+done
