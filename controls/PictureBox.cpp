@@ -40,6 +40,7 @@ PictureBox::PictureBox(QWidget *parent)
 {
     setFrameStyle(QFrame::Panel | QFrame::Sunken);
     setLineWidth(2);
+    setFocusPolicy(Qt::StrongFocus);
 }
 
 void PictureBox::setBackColor(const QColor &colour)

@@ -1,0 +1,517 @@
+#include "Form1.h"
+#include "ModalAnswer.h"
+
+#include "Composition.h"
+
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+using colour::ColourValue;
+
+namespace {
+
+QColor vbColour(ColourValue c)
+{
+    return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF));
+}
+
+ColourValue valueOf(QRgb c)
+{
+    return colour::colourValue(qRed(c), qGreen(c), qBlue(c));
+}
+
+// A window shown and ready for input, as the program starts it.
+struct Window
+{
+    Form1 form;
+
+    Window()
+    {
+        form.show();
+        form.activateWindow();
+        if (!QTest::qWaitForWindowActive(&form))
+            qFatal("window did not become active");
+    }
+
+    template<typename W = QWidget>
+    W *get(const char *name) { return form.findChild<W *>(QString::fromLatin1(name)); }
+    PictureBox *box(const char *name) { return get<PictureBox>(name); }
+    CaptionLabel *label(const char *name) { return get<CaptionLabel>(name); }
+
+    // Clicks a button in its lower-right quarter, clear of the help tip, and
+    // answers the message box it raises; returns the box's text.
+    QString clickAndAnswer(const char *button, QMessageBox::Icon *icon = nullptr, QString *title = nullptr)
+    {
+        QString text;
+        ModalAnswer<QMessageBox> answer([&](QMessageBox *box) {
+            text = box->text();
+            if (icon)
+                *icon = box->icon();
+            if (title)
+                *title = box->windowTitle();
+            box->button(QMessageBox::Ok)->click();
+        });
+        auto *b = get<QPushButton>(button);
+        QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(b->width() * 3 / 4, b->height() * 3 / 4));
+        if (!answer.answered())
+            qWarning("no message box appeared");
+        return text;
+    }
+
+    // Chooses a file through the image-input dialog; an empty path cancels it.
+    void inputImage(const QString &path)
+    {
+        ModalAnswer<QFileDialog> answer([&](QFileDialog *dialog) {
+            if (path.isEmpty()) {
+                dialog->reject();
+                return;
+            }
+            dialog->selectFile(path);
+            static_cast<QDialog *>(dialog)->accept();  // QFileDialog hides it, yet accepts the selection
+        });
+        get<QPushButton>("Command2")->click();
+        QVERIFY(answer.answered());
+    }
+
+    void separate() { QCOMPARE(clickAndAnswer("Command1"), QStringLiteral("Complete !")); }
+    void compose() { QCOMPARE(clickAndAnswer("Command5"), QStringLiteral("Complete !")); }
+};
+
+} // namespace
+
+class TestForm1 : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { QApplication::setApplicationName(QStringLiteral("RGB Separation")); }
+
+    void window()
+    {
+        Window w;
+        QCOMPARE(w.form.windowTitle(), QStringLiteral("Form1"));
+        QCOMPARE(w.form.size(), QSize(600, 571));
+        QCOMPARE(w.form.minimumSize(), w.form.maximumSize());
+        QCOMPARE(w.form.palette().color(QPalette::Window), vbColour(0x0080FFFF));
+        QVERIFY(w.form.autoFillBackground());
+        QVERIFY(!w.get("Text1")->isVisible());
+        QCOMPARE(QApplication::focusWidget(), w.get("Picture1"));
+    }
+
+    // Positions and sizes are the definition's twips at 15 per pixel.
+    void controls_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QRect>("twips");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QColor>("back");
+        QTest::addColumn<QColor>("fore");
+        QTest::addColumn<qreal>("points");
+
+        const QColor none;
+        const QColor face = QApplication::palette().color(QPalette::Button);
+        const QColor white = vbColour(0xFFFFFF);
+        const QColor text = QApplication::palette().color(QPalette::ButtonText);
+        const auto row = [&](const char *name, QRect twips, QString t, QColor back, QColor fore, qreal pt) {
+            QTest::newRow(name) << QString::fromLatin1(name) << twips << t << back << fore << pt;
+        };
+        row("Picture2", {360, 720, 2775, 2295}, {}, white, none, 0);
+        row("Picture1", {5520, 720, 2775, 2295}, {}, white, none, 0);
+        row("Picture3", {120, 3720, 2775, 2295}, {}, face, none, 0);
+        row("Picture4", {3000, 3720, 2775, 2295}, {}, face, none, 0);
+        row("Picture5", {5880, 3720, 2775, 2295}, {}, face, none, 0);
+        row("Picture6", {1200, 6120, 2775, 2295}, {}, face, none, 0);
+        row("Command2", {3600, 360, 1335, 615}, "画像入力", none, none, 12);
+        row("Command1", {3600, 1080, 1335, 615}, "三色分解", none, none, 12);
+        row("Command5", {6360, 6840, 1335, 495}, "合成", none, none, 12);
+        row("Command4", {6360, 7440, 1335, 495}, "終了", none, none, 12);
+        row("HScroll1", {4200, 6480, 1095, 255}, {}, none, none, 0);
+        row("HScroll2", {4200, 6960, 1095, 255}, {}, none, none, 0);
+        row("HScroll3", {4200, 7440, 1095, 255}, {}, none, none, 0);
+        row("Label6", {5520, 6480, 615, 255}, "100", white, text, 12);
+        row("Label7", {5520, 6960, 615, 255}, "100", white, text, 12);
+        row("Label8", {5520, 7440, 615, 255}, "100", white, text, 12);
+        row("Label5", {960, 240, 1335, 465}, "原画像", white, text, 20.25);
+        row("Label4", {6000, 240, 1755, 465}, "反転画像", vbColour(0x404040), white, 20.25);
+        row("Label1", {1440, 3240, 345, 465}, "R", vbColour(0x0000FF), text, 20.25);
+        row("Label2", {4200, 3240, 360, 465}, "G", vbColour(0x00FF00), text, 20.25);
+        row("Label3", {6960, 3240, 345, 465}, "B", vbColour(0xFF0000), text, 20.25);
+        row("Text1", {4560, 1920, 855, 855}, "Text1", vbColour(0xFFFFC0), none, 0);
+    }
+
+    void controls()
+    {
+        QFETCH(QString, name);
+        QFETCH(QRect, twips);
+        QFETCH(QString, text);
+        QFETCH(QColor, back);
+        QFETCH(QColor, fore);
+        QFETCH(qreal, points);
+        Window w;
+        QWidget *widget = w.get(name.toLatin1());
+        QVERIFY(widget);
+        QCOMPARE(widget->geometry(), QRect(twips.x() / 15, twips.y() / 15, twips.width() / 15, twips.height() / 15));
+
+        if (auto *box = qobject_cast<PictureBox *>(widget)) {
+            QCOMPARE(box->backColor(), back);
+            QCOMPARE(box->frameWidth(), 2);
+            QCOMPARE(box->ScaleWidth(), 181.0f);
+            QCOMPARE(box->ScaleHeight(), 149.0f);
+        } else if (auto *label = qobject_cast<QLabel *>(widget)) {
+            QCOMPARE(label->text(), text);
+            QVERIFY(label->autoFillBackground());
+            QCOMPARE(label->palette().color(QPalette::Window), back);
+            QCOMPARE(label->palette().color(QPalette::WindowText), fore);
+            QCOMPARE(label->frameShadow(), QFrame::Sunken);
+        } else if (auto *button = qobject_cast<QPushButton *>(widget)) {
+            QCOMPARE(button->text(), text);
+        } else if (auto *edit = qobject_cast<QPlainTextEdit *>(widget)) {
+            QCOMPARE(edit->toPlainText(), text);
+            QCOMPARE(edit->palette().color(QPalette::Base), back);
+            QCOMPARE(edit->lineWrapMode(), QPlainTextEdit::WidgetWidth);
+            QVERIFY(!edit->isReadOnly());
+        } else if (auto *bar = qobject_cast<QScrollBar *>(widget)) {
+            QCOMPARE(bar->orientation(), Qt::Horizontal);
+            QCOMPARE(bar->minimum(), 0);
+            QCOMPARE(bar->maximum(), 500);
+            QCOMPARE(bar->value(), 100);
+            QCOMPARE(bar->singleStep(), 1);
+            QCOMPARE(bar->pageStep(), 1);
+        }
+        if (points > 0) {
+            QCOMPARE(widget->font().family(), QStringLiteral("ＭＳ Ｐゴシック"));
+            QVERIFY(widget->font().bold());
+            QCOMPARE(widget->font().pointSizeF(), points);
+            QCOMPARE(QFontInfo(widget->font()).family(), QStringLiteral("IPAPGothic"));
+        }
+    }
+
+    void help_tip_lies_above_the_pictures()
+    {
+        Window w;
+        const QObjectList &children = w.form.children();
+        QVERIFY(children.indexOf(w.get("Text1")) > children.indexOf(w.get("Picture1")));
+    }
+
+    void focus_order()
+    {
+        Window w;
+        const QStringList expected{"Picture1", "Picture2", "Picture3", "Command1", "Picture4",
+                                   "Picture5", "Command2", "Command4", "Text1", "Picture6",
+                                   "HScroll1", "HScroll2", "HScroll3", "Command5"};
+        QStringList chain;
+        QWidget *at = w.get("Picture1");
+        do {
+            if (at->focusPolicy() & Qt::TabFocus)
+                chain << at->objectName();
+            at = at->nextInFocusChain();
+        } while (at != w.get("Picture1"));
+        QCOMPARE(chain, expected);
+
+        // Tab skips the hidden tip.
+        w.get("Command4")->setFocus();
+        QTest::keyClick(&w.form, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), w.get("Picture6"));
+    }
+
+    void scroll_bar_labels_data()
+    {
+        QTest::addColumn<QString>("bar");
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("value");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("red to the left end") << "HScroll1" << "Label6" << int(Qt::Key_Home) << 0 << "0";
+        QTest::newRow("green to the right end") << "HScroll2" << "Label7" << int(Qt::Key_End) << 500 << "500";
+        QTest::newRow("blue one step right") << "HScroll3" << "Label8" << int(Qt::Key_Right) << 101 << "101";
+        QTest::newRow("blue one step left") << "HScroll3" << "Label8" << int(Qt::Key_Left) << 99 << "99";
+    }
+
+    void scroll_bar_labels()
+    {
+        QFETCH(QString, bar);
+        QFETCH(QString, label);
+        QFETCH(int, key);
+        QFETCH(int, value);
+        QFETCH(QString, text);
+        Window w;
+        auto *scroll = w.get<QScrollBar>(bar.toLatin1());
+        QVERIFY(scroll->focusPolicy() & Qt::TabFocus);
+        scroll->setFocus();
+        QTest::keyClick(scroll, Qt::Key(key));
+        QCOMPARE(scroll->value(), value);
+        QCOMPARE(w.label(label.toLatin1())->text(), text);
+    }
+
+    void dragging_changes_the_label_on_release()
+    {
+        Window w;
+        auto *scroll = w.get<QScrollBar>("HScroll1");
+        QSignalSpy changes(scroll, &QScrollBar::valueChanged);
+        scroll->setSliderDown(true);
+        scroll->setSliderPosition(300);
+        QCOMPARE(w.label("Label6")->text(), QStringLiteral("100"));
+        scroll->setSliderDown(false);
+        QCOMPARE(w.label("Label6")->text(), QStringLiteral("300"));
+        QCOMPARE(changes.count(), 1);
+    }
+
+    // Every box follows the source pixel by pixel, and the planes hold it.
+    void separation_of_the_built_in_picture()
+    {
+        Window w;
+        QMessageBox::Icon icon = QMessageBox::Warning;
+        QString title;
+        QCOMPARE(w.clickAndAnswer("Command1", &icon, &title), QStringLiteral("Complete !"));
+        QCOMPARE(icon, QMessageBox::NoIcon);
+        QCOMPARE(title, QStringLiteral("RGB Separation"));
+
+        const QImage source = w.box("Picture2")->image();
+        const QImage red = w.box("Picture3")->image(), green = w.box("Picture4")->image(),
+                     blue = w.box("Picture5")->image(), inverted = w.box("Picture1")->image();
+        const colour::ChannelPlanes &planes = w.form.planes();
+        int distinct = 0;
+        for (int x = 0; x < 181; ++x) {
+            for (int y = 0; y < 149; ++y) {
+                const QRgb s = source.pixel(x, y);
+                const bool same = planes.RedPlane.value(x, y) == qRed(s) && planes.GreenPlane.value(x, y) == qGreen(s)
+                                  && planes.BluePlane.value(x, y) == qBlue(s) && red.pixel(x, y) == qRgb(qRed(s), 0, 0)
+                                  && green.pixel(x, y) == qRgb(0, qGreen(s), 0) && blue.pixel(x, y) == qRgb(0, 0, qBlue(s))
+                                  && inverted.pixel(x, y) == qRgb(255 - qRed(s), 255 - qGreen(s), 255 - qBlue(s));
+                if (!same)
+                    QFAIL(qPrintable(QStringLiteral("pixel %1,%2 differs").arg(x).arg(y)));
+                distinct += s != source.pixel(0, 0);
+            }
+        }
+        QVERIFY(distinct > 1000);  // the built-in picture, not a blank box
+        QVERIFY(planes.RedPlane.isEmpty(181, 0));
+        QVERIFY(planes.RedPlane.isEmpty(0, 149));
+    }
+
+    void probe_data()
+    {
+        QTest::addColumn<bool>("separated");
+        QTest::addColumn<int>("button");
+        QTest::addColumn<int>("modifiers");
+        QTest::newRow("before separation") << false << int(Qt::LeftButton) << 0;
+        QTest::newRow("left button") << true << int(Qt::LeftButton) << 0;
+        QTest::newRow("right button with shift") << true << int(Qt::RightButton) << int(Qt::ShiftModifier);
+        QTest::newRow("middle button with control") << true << int(Qt::MiddleButton) << int(Qt::ControlModifier);
+    }
+
+    void probe()
+    {
+        QFETCH(bool, separated);
+        QFETCH(int, button);
+        QFETCH(int, modifiers);
+        Window w;
+        if (separated)
+            w.separate();
+        const QPoint pixel(93, 83);
+        QTest::mouseClick(w.box("Picture2"), Qt::MouseButton(button), Qt::KeyboardModifiers(modifiers),
+                          pixel + QPoint(2, 2));
+
+        const QRgb shown = w.box("Picture2")->image().pixel(pixel);
+        const QStringList expected = separated ? QStringList{QString::number(qRed(shown)), QString::number(qGreen(shown)),
+                                                             QString::number(qBlue(shown))}
+                                               : QStringList{"", "", ""};
+        const QList<CaptionLabel *> labels{w.label("Label1"), w.label("Label2"), w.label("Label3")};
+        const QList<QPoint> places{{96, 216}, {280, 216}, {464, 216}};
+        for (int i = 0; i < 3; ++i) {
+            QCOMPARE(labels[i]->text(), expected[i]);
+            QCOMPARE(labels[i]->pos(), places[i]);
+            const int border = 2 * labels[i]->frameWidth();
+            const QSize size = expected[i].isEmpty()
+                                   ? QSize(border, border)
+                                   : QSize(labels[i]->fontMetrics().horizontalAdvance(expected[i]) + border,
+                                           labels[i]->fontMetrics().height() + border);
+            QCOMPARE(labels[i]->size(), size);
+        }
+    }
+
+    void composition_data()
+    {
+        QTest::addColumn<bool>("separated");
+        QTest::addColumn<QList<int>>("percent");
+        QTest::newRow("before separation: black") << false << QList<int>{100, 100, 100};
+        QTest::newRow("100 % each reproduces the source") << true << QList<int>{100, 100, 100};
+        QTest::newRow("no red") << true << QList<int>{0, 100, 100};
+        QTest::newRow("150, 80 and 420 %") << true << QList<int>{150, 80, 420};
+    }
+
+    void composition()
+    {
+        QFETCH(bool, separated);
+        QFETCH(QList<int>, percent);
+        Window w;
+        if (separated)
+            w.separate();
+        for (int i = 0; i < 3; ++i)
+            w.get<QScrollBar>(QByteArray("HScroll") + char('1' + i))->setValue(percent[i]);
+        w.compose();
+
+        const QImage source = w.box("Picture2")->image();
+        const QImage composed = w.box("Picture6")->image();
+        for (int x = 0; x < 181; ++x) {
+            for (int y = 0; y < 149; ++y) {
+                const QRgb s = separated ? source.pixel(x, y) : qRgb(0, 0, 0);
+                const ColourValue expected = colour::colourValue(colour::weightedComponent(qRed(s), percent[0]),
+                                                                 colour::weightedComponent(qGreen(s), percent[1]),
+                                                                 colour::weightedComponent(qBlue(s), percent[2]));
+                if (valueOf(composed.pixel(x, y)) != expected)
+                    QFAIL(qPrintable(QStringLiteral("pixel %1,%2 differs").arg(x).arg(y)));
+            }
+        }
+        if (percent == QList<int>{100, 100, 100} && separated)
+            QCOMPARE(composed, source);
+    }
+
+    // A smaller picture leaves white margins; the boxes clear, the labels
+    // reset, and the planes keep the last separation until the next one.
+    void image_input()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("small.png");
+        QImage small(40, 30, QImage::Format_RGB32);
+        small.fill(QColor(86, 52, 18));
+        QVERIFY(small.save(path));
+
+        Window w;
+        w.separate();
+        QTest::mouseClick(w.box("Picture2"), Qt::LeftButton, {}, QPoint(12, 12));
+        const QString probedBefore = w.label("Label1")->text();
+        const QImage builtIn = w.box("Picture2")->image();
+        const int redBefore = w.form.planes().RedPlane.value(100, 100);
+
+        w.inputImage(path);
+        const QImage shown = w.box("Picture2")->image();
+        QCOMPARE(shown.pixel(39, 29), qRgb(86, 52, 18));
+        QCOMPARE(shown.pixel(40, 29), qRgb(255, 255, 255));
+        QCOMPARE(shown.pixel(180, 148), qRgb(255, 255, 255));
+        for (const char *name : {"Picture1", "Picture3", "Picture4", "Picture5", "Picture6"}) {
+            const QImage cleared = w.box(name)->image();
+            QCOMPARE(cleared.pixel(100, 100), w.box(name)->backColor().rgb());
+        }
+        QCOMPARE(w.label("Label1")->text(), QStringLiteral("R"));
+        QCOMPARE(w.label("Label2")->text(), QStringLiteral("G"));
+        QCOMPARE(w.label("Label3")->text(), QStringLiteral("B"));
+
+        // The planes still hold the built-in picture.
+        QCOMPARE(w.form.planes().RedPlane.value(100, 100), redBefore);
+        QTest::mouseClick(w.box("Picture2"), Qt::LeftButton, {}, QPoint(12, 12));
+        QCOMPARE(w.label("Label1")->text(), probedBefore);
+        w.compose();
+        QCOMPARE(w.box("Picture6")->image(), builtIn);
+
+        // The next separation reads the margins as white.
+        w.separate();
+        QCOMPARE(w.form.planes().RedPlane.value(100, 100), 255);
+        QCOMPARE(w.form.planes().BluePlane.value(10, 10), 18);
+
+        // The same file again gives the same screen.
+        w.inputImage(path);
+        QCOMPARE(w.box("Picture2")->image(), shown);
+    }
+
+    void cancelled_image_input_changes_nothing()
+    {
+        Window w;
+        w.separate();
+        const QImage source = w.box("Picture2")->image(), inverted = w.box("Picture1")->image();
+        w.inputImage(QString());
+        QCOMPARE(w.box("Picture2")->image(), source);
+        QCOMPARE(w.box("Picture1")->image(), inverted);
+        QCOMPARE(w.label("Label1")->text(), QStringLiteral("R"));
+    }
+
+    void help_tip_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<float>("x");
+        QTest::addColumn<float>("y");
+        QTest::addColumn<bool>("visible");
+
+        // Command1 and Command2 are 1335 x 615 twips: halves 667.5 and 307.5.
+        for (const char *button : {"Command1", "Command2"}) {
+            const QString b = QString::fromLatin1(button);
+            QTest::newRow(qPrintable(b + ": upper-left quarter")) << b << 15.0f << 15.0f << true;
+            QTest::newRow(qPrintable(b + ": just inside both halves")) << b << 667.4f << 307.4f << true;
+            QTest::newRow(qPrintable(b + ": x = 0")) << b << 0.0f << 15.0f << false;
+            QTest::newRow(qPrintable(b + ": y = 0")) << b << 15.0f << 0.0f << false;
+            QTest::newRow(qPrintable(b + ": x = Width / 2")) << b << 667.5f << 15.0f << false;
+            QTest::newRow(qPrintable(b + ": y = Height / 2")) << b << 15.0f << 307.5f << false;
+            QTest::newRow(qPrintable(b + ": right half")) << b << 900.0f << 15.0f << false;
+            QTest::newRow(qPrintable(b + ": lower half")) << b << 15.0f << 450.0f << false;
+        }
+    }
+
+    void help_tip()
+    {
+        QFETCH(QString, button);
+        QFETCH(float, x);
+        QFETCH(float, y);
+        QFETCH(bool, visible);
+        Window w;
+        auto *tip = w.get<QPlainTextEdit>("Text1");
+        tip->show();  // so that hiding shows too
+        emit w.get<CommandButton>(button.toLatin1())->MouseMove(Qt::NoButton, Qt::NoModifier, x, y);
+
+        const bool first = button == QLatin1String("Command1");
+        QCOMPARE(tip->pos(), QPoint(4935 / 15, (first ? 1080 : 360) / 15));
+        QCOMPARE(tip->toPlainText(), first ? QStringLiteral("R,G,B,and Reverse Pictures are drawn")
+                                           : QStringLiteral("Choose a picture, and it appears at the left box."));
+        QCOMPARE(tip->isVisible(), visible);
+    }
+
+    // Real pointer moves without a pressed button reach the tip; other buttons
+    // and commands leave it as it is.
+    void help_tip_follows_the_pointer()
+    {
+        Window w;
+        auto *tip = w.get<QPlainTextEdit>("Text1");
+        QTest::mouseMove(w.get("Command2"), QPoint(10, 10));
+        QTRY_VERIFY(tip->isVisible());
+        QCOMPARE(tip->pos(), QPoint(329, 24));
+
+        QTest::mouseMove(w.get("Command4"), QPoint(60, 25));
+        QTest::mouseMove(w.get("Command5"), QPoint(10, 10));
+        QVERIFY(tip->isVisible());
+        QCOMPARE(tip->pos(), QPoint(329, 24));
+
+        QTest::mouseMove(w.get("Command1"), QPoint(10, 10));
+        QTRY_COMPARE(tip->pos(), QPoint(329, 72));
+        QVERIFY(tip->isVisible());
+        w.separate();  // clicked in its lower-right quarter, yet the run leaves the tip alone
+        QVERIFY(tip->isVisible());
+        QCOMPARE(tip->toPlainText(), QStringLiteral("R,G,B,and Reverse Pictures are drawn"));
+
+        QTest::keyClicks(tip, "typed");
+        QVERIFY(tip->toPlainText().contains("typed"));
+    }
+
+    void exit_data()
+    {
+        QTest::addColumn<bool>("byButton");
+        QTest::newRow("終了") << true;
+        QTest::newRow("closing the window") << false;
+    }
+
+    void exit()
+    {
+        QFETCH(bool, byButton);
+        Window w;
+        QTimer::singleShot(0, &w.form, [&] {
+            if (byButton)
+                w.get<QPushButton>("Command4")->click();
+            else
+                w.form.close();
+        });
+        QCOMPARE(QApplication::exec(), 0);
+    }
+};
+
+QTEST_MAIN(TestForm1)
+#include "tst_form1.moc"
