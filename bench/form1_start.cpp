@@ -1,0 +1,16 @@
+// The program's own start-up, as app/main.cpp does it, ending after the
+// window's first paint so a whole-process timer can measure it.
+#include "FirstPaintExit.h"
+#include "Form1.h"
+
+#include <QApplication>
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("RGB Separation"));
+    Form1 form;
+    new FirstPaintExit(&form);
+    form.show();
+    return app.exec();
+}

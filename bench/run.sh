@@ -1,0 +1,115 @@
+#!/usr/bin/env bash
+# Builds the benchmark programs into build-bench/ (Release) and prints each
+# figure beside the floor measured in the same run, under a private Xvfb.
+# RUNS sets the repetitions behind every median (default 30).
+set -euo pipefail
+
+ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+BUILD="$ROOT/build-bench"
+BIN="$BUILD/bench"
+RUNS="${RUNS:-30}"
+
+need=()
+for p in hyperfine xvfb imagemagick build-essential cmake ninja-build qt6-base-dev fonts-ipafont-gothic jq; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || need+=("$p")
+done
+if ((${#need[@]})); then
+  echo "Installing: ${need[*]}" >&2
+  SUDO=""
+  [[ $(id -u) -eq 0 ]] || SUDO="sudo"
+  $SUDO apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends \
+    -o DPkg::Lock::Timeout=300 "${need[@]}" >/dev/null
+fi
+
+cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DRGBSEP_BENCH=ON -DBUILD_TESTING=OFF >/dev/null
+cmake --build "$BUILD" --parallel "$(nproc)" \
+  --target bench-bare-window bench-form1-start bench-handlers bench-decode-floor bench-peak-rss >/dev/null
+
+# Debian's own binary: a convert earlier on PATH may be a wrapper whose start-up
+# would slow the floor down and flatter the program.
+CONVERT=/usr/bin/convert-im6.q16
+[[ -x $CONVERT ]] || CONVERT=/usr/bin/convert
+
+WORK="$(mktemp -d)"
+XVFB_PID=""
+cleanup() {
+  [[ -n $XVFB_PID ]] && kill "$XVFB_PID" 2>/dev/null && wait "$XVFB_PID" 2>/dev/null
+  rm -rf "$WORK"
+}
+trap cleanup EXIT
+
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$WORK/display" 2>"$WORK/xvfb.log" &
+XVFB_PID=$!
+for _ in $(seq 100); do [[ -s $WORK/display ]] && break; sleep 0.05; done
+[[ -s $WORK/display ]] || { cat "$WORK/xvfb.log" >&2; echo "Xvfb did not start" >&2; exit 1; }
+export DISPLAY=":$(head -n1 "$WORK/display")" QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR="$WORK/runtime"
+mkdir -m 700 "$XDG_RUNTIME_DIR"
+unset QT_SCALE_FACTOR QT_SCREEN_SCALE_FACTORS
+
+cp "$ROOT/resources/nebula.jpg" "$WORK/in.jpg"
+"$CONVERT" "$WORK/in.jpg" -separate "$WORK/plane_%d.png"
+# Made once and kept: drawing it takes seconds. Noise keeps the decoder busy
+# the way a photograph does.
+BIG="$BUILD/bench/big-8000x6000.jpg"
+if [[ ! -s $BIG ]]; then
+  echo "Drawing the 8000 x 6000 test picture..." >&2
+  "$CONVERT" -size 8000x6000 -define gradient:angle=45 gradient:'#102040-#f0a060' \
+    -attenuate 0.3 +noise Uniform -interlace none -quality 85 "$BIG.tmp.jpg"
+  mv "$BIG.tmp.jpg" "$BIG"
+fi
+
+# Median wall time in ms of whole processes, by hyperfine.
+process_ms() {
+  local json="$WORK/hf.json"
+  (cd "$WORK" && hyperfine -N --warmup 5 --runs "$RUNS" --export-json "$json" "$@" >/dev/null 2>&1)
+  jq -r '.results[0].median * 1000' "$json"
+}
+# The line "key value" printed by a bench program.
+field() { awk -v k="$1" '$1 == k { print $2 }'; }
+
+echo "Measuring start-up..." >&2
+start_bare=$(process_ms "$BIN/bench-bare-window")
+start_app=$(process_ms "$BIN/bench-form1-start")
+rss_bare=$("$BIN/bench-peak-rss" "$RUNS" "$BIN/bench-bare-window")
+rss_app=$("$BIN/bench-peak-rss" "$RUNS" "$BIN/bench-form1-start")
+
+echo "Measuring separation and composition..." >&2
+sep_floor=$(process_ms "$CONVERT in.jpg -separate sep_%d.png")
+sep_out=$("$BIN/bench-handlers" separate "$RUNS")
+comb_floor=$(process_ms "$CONVERT plane_0.png plane_1.png plane_2.png -combine combined.png")
+comb_out=$("$BIN/bench-handlers" compose "$RUNS" 150 80 420)
+
+echo "Measuring picture input..." >&2
+input_runs=$(( RUNS < 10 ? RUNS : 10 ))
+decode_out=$("$BIN/bench-decode-floor" "$BIG" "$input_runs")
+input_out=$("$BIN/bench-handlers" input "$BIG" "$input_runs")
+
+# figure | floor | limit | unit | name | floor name
+rows=(
+  "$start_app|$start_bare|1.15|ms|start to first paint, whole process, warm|bare QWidget+QLabel window"
+  "$(awk -v k="$rss_app" 'BEGIN { print k / 1024 }')|$(awk -v k="$rss_bare" 'BEGIN { print k / 1024 }')|1.15|MiB|peak memory of that start|bare QWidget+QLabel window"
+  "$(field separate_ms <<<"$sep_out")|$sep_floor|0.2|ms|separation of the built-in picture, click to \"Complete !\" asked for|convert -separate"
+  "$(field compose_ms <<<"$comb_out")|$comb_floor|0.2|ms|composition at 150/80/420 %, click to \"Complete !\" asked for|convert -combine"
+  "$(field input_ms <<<"$input_out")|$(field decode_ms <<<"$decode_out")|0.1|ms|8000x6000 JPEG chosen in image input, to shown|full Qt decode, allocation limit raised"
+)
+
+echo
+echo "| figure | measured | floor | ratio | goal | met |"
+echo "|---|---|---|---|---|---|"
+for row in "${rows[@]}"; do
+  IFS='|' read -r value floor limit unit name floor_name <<<"$row"
+  awk -v v="$value" -v f="$floor" -v l="$limit" -v u="$unit" -v n="$name" -v fn="$floor_name" 'BEGIN {
+    r = v / f
+    printf "| %s | %.2f %s | %.2f %s (%s) | %.3f | ≤ %s × | %s |\n", n, v, u, f, u, fn, r, l, (r <= l ? "yes" : "NO")
+  }'
+done
+growth=$(field input_growth_kib <<<"$input_out")
+awk -v g="$growth" -v f="$(field decode_growth_kib <<<"$decode_out")" 'BEGIN {
+  printf "| peak memory growth of that input | %.2f MiB | %.2f MiB (full Qt decode) | – | ≤ 10 MiB | %s |\n",
+         g / 1024, f / 1024, (g / 1024 <= 10 ? "yes" : "NO")
+}'
+echo
+echo "Medians of $RUNS runs ($input_runs for picture input); Qt $(qtpaths6 --qt-version 2>/dev/null || echo 6)," \
+     "$(nproc) cores, Xvfb. Message box shown $(field separate_shown_ms <<<"$sep_out") ms after the separation click," \
+     "$(field compose_shown_ms <<<"$comb_out") ms after the composition click."
