@@ -66,7 +66,7 @@ void Form1::Command2_Click()
     OpenFileDialog dialog(this);
     if (!dialog.ShowOpen())
         return;
-    const PictureLoader::Result loaded = PictureLoader::load(dialog.filename(), ui.Picture2->size());
+    const PictureLoader::Result loaded = PictureLoader::load(dialog.filename(), ui.Picture2->contentsRect().size());
     if (!loaded.error.isEmpty()) {
         MessageBox::warn(this, loaded.error);
         return;
