@@ -11,6 +11,7 @@ PACKAGES=(
   qt6-base-dev qt6-base-dev-tools qt6-image-formats-plugins libgl-dev
   fonts-ipafont-gothic
   xvfb xauth xdotool x11-utils imagemagick dbus
+  dpkg-dev file fontconfig desktop-file-utils appstream
 )
 
 missing=()
