@@ -65,12 +65,24 @@ process_ms() {
   (cd "$WORK" && hyperfine -N --warmup 5 --runs "$RUNS" --export-json "$json" "$@" >/dev/null 2>&1)
   jq -r '.results[0].median * 1000' "$json"
 }
+# Median wall times in ms of two whole processes, "a b", measured in
+# alternating rounds so that load from elsewhere falls on both alike.
+paired_ms() {
+  local rounds=5 per=$(( (RUNS + 4) / 5 )) a="$WORK/a.times" b="$WORK/b.times"
+  : >"$a"; : >"$b"
+  for _ in $(seq "$rounds"); do
+    (cd "$WORK" && hyperfine -N --warmup 2 --runs "$per" --export-json "$WORK/hf.json" "$1" "$2" >/dev/null 2>&1)
+    jq -r '.results[0].times[]' "$WORK/hf.json" >>"$a"
+    jq -r '.results[1].times[]' "$WORK/hf.json" >>"$b"
+  done
+  echo "$(sort -g "$a" | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] * 1000 }')" \
+       "$(sort -g "$b" | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] * 1000 }')"
+}
 # The line "key value" printed by a bench program.
 field() { awk -v k="$1" '$1 == k { print $2 }'; }
 
 echo "Measuring start-up..." >&2
-start_bare=$(process_ms "$BIN/bench-bare-window")
-start_app=$(process_ms "$BIN/bench-form1-start")
+read -r start_app start_bare < <(paired_ms "$BIN/bench-form1-start" "$BIN/bench-bare-window")
 rss_bare=$("$BIN/bench-peak-rss" "$RUNS" "$BIN/bench-bare-window")
 rss_app=$("$BIN/bench-peak-rss" "$RUNS" "$BIN/bench-form1-start")
 
