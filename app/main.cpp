@@ -30,6 +30,8 @@ int main(int argc, char *argv[])
     }
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("RGB Separation"));
+    // Ties the window to its menu entry where the window system asks the program.
+    QGuiApplication::setDesktopFileName(QStringLiteral("io.github.rgbseparation.RgbSeparation"));
     Form1 form;
     form.show();
     return app.exec();
