@@ -1,0 +1,561 @@
+#include "PictureBox.h"
+#include "PictureLoader.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QImageReader>
+#include <QImageWriter>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+// The drawing area of the window's source box.
+const QSize Shown(181, 149);
+
+// A busy picture that every format stores exactly, GIF's 256 colours included:
+// each 4 x 4 cell gets one of 64 colours, so cut-off data shows at any row.
+QImage pattern(QSize size)
+{
+    QImage image(size, QImage::Format_RGB32);
+    for (int y = 0; y < size.height(); ++y)
+        for (int x = 0; x < size.width(); ++x) {
+            const int cell = (x / 4) * 7 + (y / 4) * 13;
+            image.setPixel(x, y, qRgb((cell % 4) * 85, ((cell / 4) % 4) * 85, ((cell / 16) % 4) * 85));
+        }
+    return image;
+}
+
+QByteArray encode(const QImage &image, const char *format, int quality = -1)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, format);
+    writer.setQuality(quality);
+    if (!writer.write(image))
+        qFatal("cannot write %s: %s", format, qPrintable(writer.errorString()));
+    return bytes;
+}
+
+// Qt reads GIF but cannot write it. Each pixel goes out as a literal 9-bit
+// code, with a clear code often enough that the code width never grows; fully
+// transparent pixels get a colour of their own marked transparent.
+QByteArray gif(const QImage &image)
+{
+    QList<QRgb> palette;
+    const bool transparent = image.hasAlphaChannel();
+    if (transparent)
+        palette.append(0);
+    QByteArray codes;
+    quint32 bits = 0;
+    int bitCount = 0;
+    const auto put = [&](int code) {
+        bits |= quint32(code) << bitCount;
+        for (bitCount += 9; bitCount >= 8; bitCount -= 8, bits >>= 8)
+            codes.append(char(bits & 0xFF));
+    };
+    int sinceClear = 0;
+    put(256);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb pixel = image.pixel(x, y);
+            const QRgb colour = transparent && qAlpha(pixel) == 0 ? 0 : (pixel | 0xFF000000u);
+            qsizetype index = palette.indexOf(colour);
+            if (index < 0) {
+                index = palette.size();
+                palette.append(colour);
+                if (palette.size() > 256)
+                    qFatal("more than 256 colours for a GIF");
+            }
+            if (++sinceClear == 250) {
+                put(256);
+                sinceClear = 1;
+            }
+            put(int(index));
+        }
+    put(257);
+    if (bitCount > 0)
+        codes.append(char(bits & 0xFF));
+
+    QByteArray out("GIF89a");
+    const auto le16 = [&out](int v) { out.append(char(v & 0xFF)).append(char((v >> 8) & 0xFF)); };
+    le16(image.width());
+    le16(image.height());
+    out.append(char(0xF7)).append('\0').append('\0');
+    for (int i = 0; i < 256; ++i) {
+        const QRgb c = i < palette.size() ? palette[i] : 0;
+        out.append(char(qRed(c))).append(char(qGreen(c))).append(char(qBlue(c)));
+    }
+    if (transparent)
+        out.append(QByteArray("\x21\xF9\x04\x01\x00\x00\x00\x00", 8));
+    out.append(char(0x2C));
+    le16(0);
+    le16(0);
+    le16(image.width());
+    le16(image.height());
+    out.append('\0').append(char(8));
+    for (qsizetype at = 0; at < codes.size(); at += 255) {
+        const QByteArray block = codes.mid(at, 255);
+        out.append(char(block.size())).append(block);
+    }
+    out.append('\0').append(char(0x3B));
+    return out;
+}
+
+// WebP is lossless only at quality 100; JPEG is compared with its own full decode.
+QByteArray encodeBest(const QImage &image, const QByteArray &format)
+{
+    if (format == "gif")
+        return gif(image);
+    return encode(image, format.constData(), format == "webp" ? 100 : format == "jpeg" ? 90 : -1);
+}
+
+// What Qt decodes of the whole file, cut to the box: what the box must show.
+QImage fullDecodeCorner(const QByteArray &bytes)
+{
+    QImage full = QImage::fromData(bytes);
+    return full.copy(QRect(QPoint(0, 0), full.size().boundedTo(Shown))).convertToFormat(QImage::Format_ARGB32);
+}
+
+// Qt cannot write run-length (RLE8) BMPs: 8-bit pixels in runs of one colour,
+// each row closed by an end-of-line code unless other codes are given.
+QByteArray rle8Bmp(QSize size, QByteArray data = {})
+{
+    const bool runs = data.isEmpty();
+    for (int y = 0; runs && y < size.height(); ++y) {
+        for (int x = 0; x < size.width(); x += 8) {
+            data.append(char(qMin(8, size.width() - x)));
+            data.append(char((x / 8 + y) % 16));
+        }
+        data.append('\0').append('\0');  // end of row
+        if (y == size.height() - 1)
+            data.append('\0').append('\1');  // end of picture
+    }
+    QByteArray bmp;
+    const auto le = [&bmp](quint32 value, int bytes) {
+        for (int i = 0; i < bytes; ++i)
+            bmp.append(char((value >> (8 * i)) & 0xFF));
+    };
+    const quint32 offset = 14 + 40 + 16 * 4;
+    bmp.append("BM");
+    le(offset + quint32(data.size()), 4);
+    le(0, 4);
+    le(offset, 4);
+    le(40, 4);
+    le(quint32(size.width()), 4);
+    le(quint32(size.height()), 4);
+    le(1, 2);
+    le(8, 2);
+    le(1, 4);  // RLE8
+    le(quint32(data.size()), 4);
+    le(2835, 4);
+    le(2835, 4);
+    le(16, 4);
+    le(0, 4);
+    for (int i = 0; i < 16; ++i)
+        le(qRgb(i * 16, 255 - i * 16, (i * 64) & 0xFF), 4);
+    return bmp + data;
+}
+
+quint32 crc32(const QByteArray &bytes)
+{
+    quint32 crc = 0xFFFFFFFFu;
+    for (char c : bytes) {
+        crc ^= quint8(c);
+        for (int k = 0; k < 8; ++k)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+void putBigEndian(QByteArray &bytes, qsizetype at, quint32 value, int size)
+{
+    for (int i = 0; i < size; ++i)
+        bytes[at + i] = char((value >> (8 * (size - 1 - i))) & 0xFF);
+}
+
+void putLittleEndian(QByteArray &bytes, qsizetype at, quint32 value, int size)
+{
+    for (int i = 0; i < size; ++i)
+        bytes[at + i] = char((value >> (8 * i)) & 0xFF);
+}
+
+// Small real files whose headers claim a huge picture: decompression bombs.
+QByteArray jpegClaiming(quint16 width, quint16 height)
+{
+    QByteArray bytes = encode(pattern(QSize(16, 16)), "jpeg");
+    const qsizetype sof = bytes.indexOf("\xFF\xC0");
+    putBigEndian(bytes, sof + 5, height, 2);
+    putBigEndian(bytes, sof + 7, width, 2);
+    return bytes;
+}
+
+QByteArray pngClaiming(quint32 width, quint32 height)
+{
+    QByteArray bytes = encode(pattern(QSize(16, 16)), "png");
+    putBigEndian(bytes, 16, width, 4);
+    putBigEndian(bytes, 20, height, 4);
+    putBigEndian(bytes, 29, crc32(bytes.mid(12, 17)), 4);
+    return bytes;
+}
+
+QByteArray gifClaiming(quint16 width, quint16 height)
+{
+    QByteArray bytes = gif(pattern(QSize(16, 16)));
+    putLittleEndian(bytes, 6, width, 2);
+    putLittleEndian(bytes, 8, height, 2);
+    return bytes;
+}
+
+QByteArray bmpClaiming(qint32 width, qint32 height)
+{
+    QByteArray bytes = encode(pattern(QSize(16, 16)), "bmp");
+    putLittleEndian(bytes, 18, quint32(width), 4);
+    putLittleEndian(bytes, 22, quint32(height), 4);
+    return bytes;
+}
+
+// Hands the freed heap back full of a pattern, so that a picture holding
+// never-written memory differs from one load to the next.
+void dirtyTheHeap(unsigned char fill)
+{
+    std::vector<void *> blocks;
+    for (size_t size = 64; size <= (size_t(1) << 20); size *= 2)
+        for (int i = 0; i < 4; ++i) {
+            void *block = std::malloc(size);
+            std::memset(block, fill, size);
+            blocks.push_back(block);
+        }
+    for (void *block : blocks)
+        std::free(block);
+}
+
+bool refusedFor(const PictureLoader::Result &result, const QString &path, const QStringList &reasons)
+{
+    if (!result.picture.isNull() || !result.error.contains(QDir::toNativeSeparators(path)))
+        return false;
+    for (const QString &reason : reasons)
+        if (result.error.contains(reason, Qt::CaseInsensitive))
+            return true;
+    return false;
+}
+
+const QByteArrayList Formats = {"jpeg", "png", "bmp", "gif", "tiff", "webp"};
+
+} // namespace
+
+class TestPictureLoader : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+
+    QString write(const QString &name, const QByteArray &bytes)
+    {
+        const QString path = m_dir.filePath(name);
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+            qFatal("cannot write %s", qPrintable(path));
+        return path;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        for (const QByteArray &format : Formats)
+            QVERIFY2(QImageReader::supportedImageFormats().contains(format),
+                     format + " is not installed: see scripts/setup.sh");
+    }
+
+    void loads_each_format_data()
+    {
+        QTest::addColumn<QByteArray>("format");
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<QString>("name");
+        for (const QByteArray &format : Formats) {
+            QTest::addRow("%s larger than the box", format.constData())
+                << format << QSize(240, 200) << QString("big." + format);
+            QTest::addRow("%s smaller than the box", format.constData())
+                << format << QSize(60, 40) << QString("small." + format);
+        }
+        QTest::newRow("PNG named .jpg") << QByteArray("png") << QSize(240, 200) << "misnamed.jpg";
+        QTest::newRow("JPEG with no extension") << QByteArray("jpeg") << QSize(240, 200) << "photo";
+        QTest::newRow("one pixel") << QByteArray("png") << QSize(1, 1) << "dot.png";
+    }
+
+    void loads_each_format()
+    {
+        QFETCH(QByteArray, format);
+        QFETCH(QSize, size);
+        QFETCH(QString, name);
+        const QImage original = pattern(size);
+        const QByteArray bytes = encodeBest(original, format);
+        const QString path = write(name, bytes);
+
+        const PictureLoader::Result result = PictureLoader::load(path, Shown);
+
+        QCOMPARE(result.error, QString());
+        QCOMPARE(result.picture.size(), size.boundedTo(Shown));
+        const QImage shown = result.picture.convertToFormat(QImage::Format_ARGB32);
+        QCOMPARE(shown, fullDecodeCorner(bytes));
+        if (format != "jpeg")
+            QCOMPARE(shown, original.copy(QRect(QPoint(0, 0), size.boundedTo(Shown))).convertToFormat(QImage::Format_ARGB32));
+    }
+
+    // The box shows the picture at the top-left and its white background
+    // beyond it, and the separation reads the white as 255.
+    void smaller_picture_has_white_margins()
+    {
+        const QImage original = pattern(QSize(60, 40));
+        const QString path = write("margins.png", encode(original, "png"));
+        const PictureLoader::Result result = PictureLoader::load(path, Shown);
+        QCOMPARE(result.error, QString());
+
+        QWidget window;
+        PictureBox box(&window);
+        box.setGeometry(0, 0, 185, 153);
+        box.setBackColor(Qt::white);
+        box.setPicture(result.picture);
+        const auto shownAt = [&box](int x, int y) {
+            const colour::ColourValue c = box.Point(float(x), float(y));
+            return qRgb(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF));
+        };
+        QCOMPARE(shownAt(0, 0), original.pixel(0, 0));
+        QCOMPARE(shownAt(59, 39), original.pixel(59, 39));
+        QCOMPARE(shownAt(60, 0), qRgb(255, 255, 255));
+        QCOMPARE(shownAt(0, 40), qRgb(255, 255, 255));
+        QCOMPARE(shownAt(180, 148), qRgb(255, 255, 255));
+    }
+
+    void transparency_is_kept_and_shown_over_white_data()
+    {
+        QTest::addColumn<QByteArray>("format");
+        QTest::addColumn<bool>("partial");  // the format keeps partial transparency
+        QTest::newRow("PNG") << QByteArray("png") << true;
+        QTest::newRow("WebP") << QByteArray("webp") << true;
+        QTest::newRow("TIFF") << QByteArray("tiff") << true;
+        QTest::newRow("GIF transparent colour") << QByteArray("gif") << false;
+    }
+
+    void transparency_is_kept_and_shown_over_white()
+    {
+        QFETCH(QByteArray, format);
+        QFETCH(bool, partial);
+        // Left third clear, middle half-covered red, right third opaque blue.
+        QImage original(QSize(90, 30), QImage::Format_ARGB32);
+        for (int y = 0; y < 30; ++y)
+            for (int x = 0; x < 90; ++x)
+                original.setPixel(x, y, x < 30 ? qRgba(0, 0, 0, 0)
+                                        : x < 60 ? (partial ? qRgba(255, 0, 0, 128) : qRgba(0, 0, 0, 0))
+                                                 : qRgba(0, 0, 255, 255));
+        const QString path = write("clear." + format, encodeBest(original, format));
+
+        const PictureLoader::Result result = PictureLoader::load(path, Shown);
+        QCOMPARE(result.error, QString());
+        QVERIFY(result.picture.hasAlphaChannel());
+        QCOMPARE(qAlpha(result.picture.pixel(5, 5)), 0);
+        QCOMPARE(qAlpha(result.picture.pixel(45, 5)), partial ? 128 : 0);
+
+        QWidget window;
+        PictureBox box(&window);
+        box.setGeometry(0, 0, 185, 153);
+        box.setBackColor(Qt::white);
+        box.setPicture(result.picture);
+        QCOMPARE(box.Point(5, 5), colour::colourValue(255, 255, 255));
+        QCOMPARE(box.Point(75, 5), colour::colourValue(0, 0, 255));
+        const colour::ColourValue half = box.Point(45, 5);
+        QCOMPARE(int(half & 0xFF), 255);
+        const int expected = partial ? 127 : 255;  // 255 * (1 - 128/255)
+        QVERIFY2(qAbs(int((half >> 8) & 0xFF) - expected) <= 1, qPrintable(QString::number(half, 16)));
+        QVERIFY2(qAbs(int((half >> 16) & 0xFF) - expected) <= 1, qPrintable(QString::number(half, 16)));
+    }
+
+    void refuses_bad_files_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QStringList>("reasons");
+
+        QByteArray noise(4096, '\0');
+        QRandomGenerator random(20240607);
+        for (char &c : noise)
+            c = char(random.bounded(256));
+
+        QTest::newRow("zero bytes") << write("empty.png", {}) << QStringList{"empty"};
+        QTest::newRow("random bytes") << write("noise.jpg", noise) << QStringList{"not a picture"};
+        QTest::newRow("text named .png")
+            << write("notes.png", "These are notes, not a picture.\n") << QStringList{"not a picture"};
+        QTest::newRow("HTML named .gif")
+            << write("page.gif", "<!DOCTYPE html><html><body>Not found</body></html>\n")
+            << QStringList{"not a picture"};
+        QTest::newRow("PPM, a format Qt reads that the program does not")
+            << write("picture.ppm", encode(pattern(QSize(8, 8)), "ppm")) << QStringList{"PPM picture", "PNG"};
+
+        QDir(m_dir.path()).mkdir("folder.jpg");
+        QTest::newRow("directory") << m_dir.filePath("folder.jpg") << QStringList{"folder"};
+        const QString vanished = write("vanished.png", encode(pattern(QSize(8, 8)), "png"));
+        QFile::remove(vanished);
+        QTest::newRow("vanished path") << vanished << QStringList{"does not exist"};
+        const QString fifo = m_dir.filePath("pipe.png");
+        QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+        QTest::newRow("named pipe, which would wait forever") << fifo << QStringList{"not an ordinary file"};
+        QTest::newRow("device that never ends") << "/dev/zero" << QStringList{"not an ordinary file"};
+        const QString locked = write("locked.png", encode(pattern(QSize(8, 8)), "png"));
+        QFile::setPermissions(locked, QFileDevice::WriteOwner);
+        QTest::newRow("no read permission") << locked << QStringList{"permission"};
+
+        const QStringList tooLarge{"megapixels"};
+        QTest::newRow("JPEG claiming 65000 x 65000") << write("bomb.jpg", jpegClaiming(65000, 65000)) << tooLarge;
+        QTest::newRow("JPEG one pixel row over the limit")
+            << write("over.jpg", jpegClaiming(10000, 10001)) << tooLarge;
+        QTest::newRow("PNG claiming 100000 x 100000") << write("bomb.png", pngClaiming(100000, 100000)) << tooLarge;
+        QTest::newRow("PNG claiming 1 x 2000000000") << write("thin.png", pngClaiming(1, 2000000000)) << tooLarge;
+        QTest::newRow("GIF claiming 65535 x 65535") << write("bomb.gif", gifClaiming(65535, 65535)) << tooLarge;
+        QTest::newRow("BMP claiming 100000 x 100000") << write("bomb.bmp", bmpClaiming(100000, 100000)) << tooLarge;
+        // Qt leaves the pixels that these codes skip unwritten, even in a whole file.
+        const QStringList gaps{"leaves some pixels out"};
+        QTest::newRow("RLE8 BMP jumping over pixels")
+            << write("jump.bmp", rle8Bmp(QSize(16, 2), QByteArray("\x04\x01\x00\x02\x02\x00\x0A\x02\x00\x00"
+                                                                   "\x10\x03\x00\x00\x00\x01", 16)))
+            << gaps;
+        QTest::newRow("RLE8 BMP ending a line early")
+            << write("shortline.bmp",
+                     rle8Bmp(QSize(16, 2), QByteArray("\x04\x01\x00\x00\x10\x03\x00\x00\x00\x01", 10)))
+            << gaps;
+        QTest::newRow("RLE8 BMP ending the picture early")
+            << write("shortpicture.bmp", rle8Bmp(QSize(16, 2), QByteArray("\x10\x01\x00\x00\x00\x01", 6)))
+            << gaps;
+        QTest::newRow("BMP claiming 20000 x 20000 stored top-down")
+            << write("topdown.bmp", bmpClaiming(20000, -20000)) << tooLarge;
+        // Within the limit, the missing data is what gives the bomb away.
+        QTest::newRow("PNG claiming 9000 x 9000 with 16 x 16 of data")
+            << write("within.png", pngClaiming(9000, 9000)) << QStringList{"incomplete", "damaged"};
+        QTest::newRow("BMP claiming 9000 x 9000 with 16 x 16 of data")
+            << write("within.bmp", bmpClaiming(9000, 9000)) << QStringList{"incomplete"};
+    }
+
+    void refuses_bad_files()
+    {
+        QFETCH(QString, path);
+        QFETCH(QStringList, reasons);
+        if (QByteArray(QTest::currentDataTag()) == "no read permission" && ::geteuid() == 0)
+            QSKIP("running as root, which may read any file: the no-permission case cannot happen");
+
+        const PictureLoader::Result result = PictureLoader::load(path, Shown);
+
+        QVERIFY2(refusedFor(result, path, reasons), qPrintable(result.error));
+    }
+
+    // Every cut: either refused as incomplete or damaged, or - where the part
+    // the box shows was already complete - exactly the whole file's pixels.
+    // Never a pixel the file does not hold, and the same on every load.
+    void truncated_files_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QImage>("complete");
+        QTest::addColumn<bool>("whole");
+
+        const QImage original = pattern(QSize(160, 120));
+        QList<QPair<QByteArray, QByteArray>> files;
+        for (const QByteArray &format : Formats)
+            files.append({format, encodeBest(original, format)});
+        files.append({"jpeg at quality 5", encode(original, "jpeg", 5)});
+        files.append({"RLE8 bmp", rle8Bmp(QSize(160, 120))});
+        files.append({"large jpeg cut below the box", encode(pattern(QSize(600, 900)), "jpeg", 50)});
+
+        int n = 0;
+        for (const auto &[name, bytes] : files) {
+            const QImage complete = fullDecodeCorner(bytes);
+            QVERIFY2(!complete.isNull(), name);
+            const QList<QPair<const char *, qsizetype>> cuts = {
+                {"nothing missing", bytes.size()},
+                {"header only", qMin<qsizetype>(40, bytes.size() / 4)},
+                {"a third", bytes.size() / 3},
+                {"two thirds", bytes.size() * 2 / 3},
+                {"last 8 bytes missing", bytes.size() - 8},
+                {"last byte missing", bytes.size() - 1},
+            };
+            for (const auto &[where, length] : cuts)
+                QTest::addRow("%s, %s", name.constData(), where)
+                    << write(QString("cut%1.img").arg(n++), bytes.left(length)) << complete
+                    << (length == bytes.size());
+        }
+    }
+
+    void truncated_files()
+    {
+        QFETCH(QString, path);
+        QFETCH(QImage, complete);
+        QFETCH(bool, whole);
+
+        PictureLoader::Result first;
+        for (unsigned char fill : {0x00, 0xA5, 0x5A}) {
+            dirtyTheHeap(fill);
+            const PictureLoader::Result result = PictureLoader::load(path, Shown);
+            if (whole)
+                QCOMPARE(result.error, QString());
+            if (result.error.isEmpty())
+                QCOMPARE(result.picture.convertToFormat(QImage::Format_ARGB32), complete);
+            else
+                QVERIFY2(refusedFor(result, path, {"incomplete", "damaged"}), qPrintable(result.error));
+            if (fill == 0x00)
+                first = result;
+            QCOMPARE(result.error, first.error);
+            QCOMPARE(result.picture, first.picture);
+        }
+    }
+
+    // A photograph far larger than the box: the corner is exactly that of a
+    // full decode, and JPEG decodes only the rows the box shows.
+    void large_photograph_data()
+    {
+        QTest::addColumn<QByteArray>("format");
+        QTest::newRow("JPEG 8000 x 6000") << QByteArray("jpeg");
+        QTest::newRow("PNG 8000 x 6000") << QByteArray("png");
+    }
+
+    void large_photograph()
+    {
+        QFETCH(QByteArray, format);
+        const QSize size(8000, 6000);
+        // A smooth picture keeps the file small and quick to write.
+        QImage photo(size, QImage::Format_RGB32);
+        for (int y = 0; y < size.height(); ++y) {
+            auto *line = reinterpret_cast<QRgb *>(photo.scanLine(y));
+            for (int x = 0; x < size.width(); ++x)
+                line[x] = qRgb(x * 255 / size.width(), y * 255 / size.height(), (x / 97 + y / 89) % 2 * 200);
+        }
+        const QByteArray bytes = encode(photo, format.constData(), format == "jpeg" ? 20 : 0);
+        photo = QImage();
+        const QString path = write("photo." + format, bytes);
+
+        QElapsedTimer clock;
+        clock.start();
+        const PictureLoader::Result result = PictureLoader::load(path, Shown);
+        const qint64 loadNs = clock.nsecsElapsed();
+        QCOMPARE(result.error, QString());
+        QCOMPARE(result.picture.size(), Shown);
+
+        clock.restart();
+        const QImage corner = fullDecodeCorner(bytes);
+        const qint64 fullNs = clock.nsecsElapsed();
+        QCOMPARE(result.picture.convertToFormat(QImage::Format_ARGB32), corner);
+        if (format == "jpeg")
+            QVERIFY2(loadNs * 4 < fullNs, qPrintable(QString("loading took %1 ms, a full decode %2 ms")
+                                                         .arg(loadNs / 1e6).arg(fullNs / 1e6)));
+    }
+};
+
+QTEST_MAIN(TestPictureLoader)
+#include "tst_pictureloader.moc"
