@@ -46,7 +46,7 @@ PictureBox::PictureBox(QWidget *parent)
 void PictureBox::setBackColor(const QColor &colour)
 {
     m_backColor = colour;
-    m_size = QSize();
+    m_layersFor = QSize();
     update();
 }
 
@@ -58,7 +58,7 @@ void PictureBox::setPicture(const QPixmap &picture)
 void PictureBox::setPicture(const QImage &picture)
 {
     m_picture = picture;
-    m_size = QSize();
+    m_layersFor = QSize();
     update();
 }
 
@@ -122,6 +122,14 @@ QImage PictureBox::image() const
     return view(m_canvas).copy();
 }
 
+bool PictureBox::event(QEvent *event)
+{
+    // A new frame width moves the drawing area without resizing the widget.
+    if (event->type() == QEvent::ContentsRectChange)
+        m_layersFor = QSize();
+    return QFrame::event(event);
+}
+
 void PictureBox::paintEvent(QPaintEvent *event)
 {
     QFrame::paintEvent(event);
@@ -147,12 +155,13 @@ void PictureBox::mousePressEvent(QMouseEvent *event)
 
 void PictureBox::syncSize() const
 {
-    if (m_size != contentsRect().size())
+    if (m_layersFor != size())
         rebuildBase();
 }
 
 void PictureBox::rebuildBase() const
 {
+    m_layersFor = size();
     m_size = contentsRect().size();
     QImage base(m_size, QImage::Format_RGB32);
     base.fill(m_backColor);

@@ -54,6 +54,7 @@ signals:
     void MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift, float x, float y);
 
 protected:
+    bool event(QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
 
@@ -68,7 +69,10 @@ private:
     QImage m_picture;
 
     // Both layers are derived from the widget's size, which a hidden widget
-    // changes without a resize event, so they are rebuilt on first use.
+    // changes without a resize event, so they are rebuilt on first use after
+    // a change. Comparing the widget's size is cheap enough for every pixel;
+    // asking for the contents rectangle each time is not.
+    mutable QSize m_layersFor;
     mutable QSize m_size;
     mutable std::vector<QRgb> m_base;
     mutable std::vector<QRgb> m_canvas;

@@ -47,6 +47,13 @@ private slots:
         Box b;
         QCOMPARE(b.box->ScaleWidth(), 181.0f);
         QCOMPARE(b.box->ScaleHeight(), 149.0f);
+        QCOMPARE(b.box->image().size(), QSize(181, 149));
+
+        b.box->setLineWidth(1);
+        QCOMPARE(b.box->ScaleWidth(), 183.0f);
+        QCOMPARE(b.box->image().size(), QSize(183, 151));
+        b.box->resize(50, 40);
+        QCOMPARE(b.box->image().size(), QSize(48, 38));
     }
 
     // Point reads paint over picture over background; Cls removes only paint.
