@@ -19,7 +19,7 @@ import traceback
 import zlib
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from xsession import DriverError, Session  # noqa: E402
+from xsession import DriverError, Session, end_cleanly_on_signals  # noqa: E402
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 BUILTIN_PICTURE = os.path.join(HERE, "..", "..", "resources", "nebula.jpg")
@@ -610,6 +610,7 @@ def main():
     parser.add_argument("--screenshot", metavar="PNG", help="write a screenshot instead of testing")
     parser.add_argument("groups", nargs="*", help="groups to run (default all): " + " ".join(GROUPS))
     args = parser.parse_args()
+    end_cleanly_on_signals()
     binary = os.path.abspath(args.binary)
     if not os.access(binary, os.X_OK):
         sys.exit("not an executable: %s" % binary)

@@ -5,6 +5,7 @@ server's pointer and keyboard, and by reading the screen. Nothing reaches into
 the process. Every process started is ended again, also when a test fails.
 """
 
+import ctypes
 import os
 import select
 import signal
@@ -26,6 +27,24 @@ QUIET_ENV = {
 
 class DriverError(Exception):
     pass
+
+
+def _die_with_parent():
+    try:
+        libc = ctypes.CDLL(None, use_errno=True)
+        libc.prctl(1, signal.SIGTERM)  # PR_SET_PDEATHSIG
+    except (OSError, AttributeError):
+        pass
+
+
+def _raise_on_signal(signum, frame):
+    raise SystemExit(128 + signum)
+
+
+def end_cleanly_on_signals():
+    """A CTest timeout or ^C becomes an exit that runs every clean-up."""
+    for sig in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
+        signal.signal(sig, _raise_on_signal)
 
 
 class Screenshot:
@@ -119,8 +138,9 @@ class Session:
         return False
 
     def _spawn(self, argv, env=None, **kw):
-        # Own process group, so that the whole tree can be ended by its id.
-        proc = subprocess.Popen(argv, env=env, start_new_session=True, **kw)
+        # Own process group, so that the whole tree can be ended by its id; and
+        # ended by the kernel too should this driver be killed outright.
+        proc = subprocess.Popen(argv, env=env, start_new_session=True, preexec_fn=_die_with_parent, **kw)
         self.procs.append(proc)
         return proc
 
