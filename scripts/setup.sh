@@ -10,7 +10,7 @@ PACKAGES=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-image-formats-plugins libgl-dev
   fonts-ipafont-gothic
-  xvfb xauth xdotool x11-utils imagemagick dbus
+  xvfb xauth xdotool x11-utils imagemagick dbus python3
   dpkg-dev file fontconfig desktop-file-utils appstream
 )
 
