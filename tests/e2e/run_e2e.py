@@ -312,7 +312,7 @@ def test_separation(s):
     check(whole(again) == whole(after), "the window differs after unmap and map")
 
     # Covered by another program's window, then uncovered.
-    cover = s._spawn(["xmessage", "-geometry", "%dx%d+%d+%d" % (CLIENT + s.origin), "-bg", "black",
+    cover = s.spawn(["xmessage", "-geometry", "%dx%d+%d+%d" % (CLIENT + s.origin), "-bg", "black",
                       "cover"], env=s.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     s.wait_until(lambda shot: shot.pixel(300, 300) != after.pixel(300, 300)
                  or shot.pixel(100, 100) != after.pixel(100, 100), what="the cover to show")
@@ -410,7 +410,7 @@ def test_probe(s):
     inks = [label_ink(shot, n) for n in channel_labels]
     check(inks[0] and inks[0] == inks[1] == inks[2], "labels differ for equal values %s at (%d, %d)"
           % (source[y][x], x, y))
-    # The pixel's left and right neighbours with different values change the text.
+    # Different red and green values: different text in their labels.
     x, y = find_pixel(source, lambda p: 100 <= p[0] and p[0] != p[1])
     shot = probe(s, x, y)
     check(label_ink(shot, "Label1") != label_ink(shot, "Label2"),

@@ -137,7 +137,7 @@ class Session:
         self.close()
         return False
 
-    def _spawn(self, argv, env=None, **kw):
+    def spawn(self, argv, env=None, **kw):
         # Own process group, so that the whole tree can be ended by its id; and
         # ended by the kernel too should this driver be killed outright.
         proc = subprocess.Popen(argv, env=env, start_new_session=True, preexec_fn=_die_with_parent, **kw)
@@ -147,7 +147,7 @@ class Session:
     def _start_x(self):
         read_fd, write_fd = os.pipe()
         try:
-            self._spawn(["Xvfb", "-displayfd", str(write_fd), "-screen", "0", self.screen,
+            self.spawn(["Xvfb", "-displayfd", str(write_fd), "-screen", "0", self.screen,
                          "-nolisten", "tcp", "-noreset", "+extension", "XTEST"],
                         pass_fds=(write_fd,), stdout=subprocess.DEVNULL,
                         stderr=open(os.path.join(self.tmp.name, "xvfb.log"), "wb"))
@@ -180,7 +180,7 @@ class Session:
 
     def _start_bus(self):
         # A bus of our own: otherwise Qt may autolaunch one that outlives the test.
-        bus = self._spawn(["dbus-daemon", "--session", "--nofork", "--nopidfile",
+        bus = self.spawn(["dbus-daemon", "--session", "--nofork", "--nopidfile",
                            "--print-address=1"], env=self.env, stdout=subprocess.PIPE,
                           stderr=subprocess.DEVNULL)
         if not select.select([bus.stdout], [], [], 10)[0]:
@@ -193,7 +193,7 @@ class Session:
     def start_app(self):
         env = dict(self.env)
         env.update(self.extra_env)
-        self.app = self._spawn([self.binary], env=env, cwd=self.workdir,
+        self.app = self.spawn([self.binary], env=env, cwd=self.workdir,
                                stdout=subprocess.DEVNULL, stderr=open(self.app_log, "ab"))
         self.window = self.wait_window("^Form1$")
         self._read_geometry()
