@@ -1,0 +1,253 @@
+// A file that cannot be shown, picked through "画像入力", must leave the window
+// exactly as it was and say which file and why in a warning box.
+#include "Form1.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QDir>
+#include <QFileDialog>
+#include <QImageWriter>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+const QString Title = QStringLiteral("RGB Separation");
+
+// Runs act on the next modal widget of type T once it shows, unless the
+// caller has stopped waiting (*waiting false). If none comes, whatever modal
+// widget is open is closed, so that the test fails rather than waits forever.
+template<typename T>
+void whenModal(std::function<void(T *)> act, std::shared_ptr<bool> waiting = std::make_shared<bool>(true),
+               int triesLeft = 1000)
+{
+    QTimer::singleShot(10, [act, waiting, triesLeft] {
+        if (!*waiting)
+            return;
+        QWidget *modal = QApplication::activeModalWidget();
+        if (auto *widget = qobject_cast<T *>(modal); widget && widget->isVisible()) {
+            act(widget);
+        } else if (triesLeft > 0) {
+            whenModal<T>(act, waiting, triesLeft - 1);
+        } else if (auto *dialog = qobject_cast<QDialog *>(modal)) {
+            qWarning("expected a %s, found %s", T::staticMetaObject.className(),
+                     modal->metaObject()->className());
+            dialog->reject();
+        }
+    });
+}
+
+QByteArray encode(const QImage &image, const char *format)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter(&buffer, format).write(image);
+    return bytes;
+}
+
+QImage pattern(QSize size)
+{
+    QImage image(size, QImage::Format_RGB32);
+    for (int y = 0; y < size.height(); ++y)
+        for (int x = 0; x < size.width(); ++x)
+            image.setPixel(x, y, qRgb(x * 3 % 256, y * 5 % 256, (x * y) % 256));
+    return image;
+}
+
+// Everything on screen and in memory that image input may change.
+struct State
+{
+    QList<QImage> boxes;
+    QStringList labels;
+    QList<QRect> labelGeometry;
+    QList<int> planes;
+
+    bool operator==(const State &) const = default;
+};
+
+struct Window
+{
+    Form1 form;
+
+    Window()
+    {
+        form.show();
+        if (!QTest::qWaitForWindowExposed(&form))
+            qFatal("window was not shown");
+    }
+
+    template<typename W>
+    W *get(const char *name) { return form.findChild<W *>(QString::fromLatin1(name)); }
+
+    State state()
+    {
+        State s;
+        for (const char *name : {"Picture1", "Picture2", "Picture3", "Picture4", "Picture5", "Picture6"})
+            s.boxes.append(get<PictureBox>(name)->image());
+        for (const char *name : {"Label1", "Label2", "Label3"}) {
+            s.labels.append(get<QLabel>(name)->text());
+            s.labelGeometry.append(get<QLabel>(name)->geometry());
+        }
+        const colour::ChannelPlanes &p = form.planes();
+        for (const colour::ChannelPlane *plane : {&p.RedPlane, &p.GreenPlane, &p.BluePlane})
+            for (int y = 0; y < colour::ChannelPlane::Size; ++y)
+                for (int x = 0; x < colour::ChannelPlane::Size; ++x)
+                    s.planes.append(plane->isEmpty(x, y) ? -1 : plane->value(x, y));
+        return s;
+    }
+
+    // Picks path in the image-input dialog and returns the message box that
+    // follows, if any. The dialog's own accept() would refuse a path that is
+    // gone or a folder, but a file can vanish between the dialog and the load:
+    // accepting as a plain dialog (a qualified, non-virtual call) lets such
+    // paths through to the loader.
+    struct Message
+    {
+        bool shown = false;
+        QMessageBox::Icon icon = QMessageBox::NoIcon;
+        QString title, text;
+    };
+    Message inputImage(const QString &path)
+    {
+        bool picked = false;
+        Message message;
+        const auto waiting = std::make_shared<bool>(true);
+        whenModal<QFileDialog>([&](QFileDialog *dialog) {
+            // selectFile() picks nothing while the dialog's folder listing is
+            // still loading in the background; typing the path is what a user does.
+            auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+            if (!name)
+                qFatal("the file dialog has no file name field");
+            name->setText(path);
+            picked = dialog->selectedFiles() == QStringList{path};
+            whenModal<QMessageBox>([&](QMessageBox *box) {
+                message = {true, box->icon(), box->windowTitle(), box->text()};
+                box->accept();
+            }, waiting);
+            dialog->QDialog::accept();
+        });
+        get<QPushButton>("Command2")->click();
+        *waiting = false;  // a good file raises no message box
+        if (!picked)
+            qWarning("the file dialog did not appear or did not take the path");
+        return message;
+    }
+
+    void separate()
+    {
+        whenModal<QMessageBox>([](QMessageBox *box) { box->accept(); });
+        get<QPushButton>("Command1")->click();
+    }
+};
+
+} // namespace
+
+class TestBadFiles : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+
+    QString write(const QString &name, const QByteArray &bytes)
+    {
+        const QString path = m_dir.filePath(name);
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+            qFatal("cannot write %s", qPrintable(path));
+        return path;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QApplication::setApplicationName(Title);
+        QVERIFY(m_dir.isValid());
+    }
+
+    void window_is_unchanged_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("reason");
+
+        const QByteArray jpeg = encode(pattern(QSize(120, 90)), "jpeg");
+        const QByteArray png = encode(pattern(QSize(120, 90)), "png");
+        const QByteArray bmp = encode(pattern(QSize(120, 90)), "bmp");
+        QByteArray noise(2048, '\0');
+        QRandomGenerator random(7);
+        for (char &c : noise)
+            c = char(random.bounded(256));
+        QByteArray bomb = jpeg;
+        const qsizetype sof = bomb.indexOf("\xFF\xC0");
+        bomb[sof + 5] = bomb[sof + 6] = bomb[sof + 7] = bomb[sof + 8] = char(0xFD);
+
+        QTest::newRow("zero bytes") << write("empty.jpg", {}) << "empty";
+        QTest::newRow("random bytes") << write("noise.png", noise) << "not a picture";
+        QTest::newRow("text named .bmp") << write("readme.bmp", "just text\n") << "not a picture";
+        QTest::newRow("JPEG cut in half") << write("half.jpg", jpeg.left(jpeg.size() / 2)) << "incomplete";
+        QTest::newRow("PNG cut in half") << write("half.png", png.left(png.size() / 2)) << "damaged";
+        QTest::newRow("BMP cut in half, which Qt fills with unwritten memory")
+            << write("half.bmp", bmp.left(bmp.size() / 2)) << "incomplete";
+        QTest::newRow("JPEG claiming 64768 x 64768") << write("bomb.jpg", bomb) << "megapixels";
+        QDir(m_dir.path()).mkdir("album");
+        QTest::newRow("directory") << m_dir.filePath("album") << "folder";
+        QTest::newRow("vanished path") << m_dir.filePath("gone.jpg") << "does not exist";
+        const QString locked = write("locked.jpg", jpeg);
+        QFile::setPermissions(locked, QFileDevice::WriteOwner);
+        QTest::newRow("no read permission") << locked << "permission";
+    }
+
+    void window_is_unchanged()
+    {
+        QFETCH(QString, path);
+        QFETCH(QString, reason);
+        if (QByteArray(QTest::currentDataTag()) == "no read permission" && ::geteuid() == 0)
+            QSKIP("running as root, which may read any file: the no-permission case cannot happen");
+
+        // A window with something in every part that image input changes:
+        // a loaded picture, separated, with a probed pixel in the labels.
+        Window w;
+        const QString good = write("good.png", encode(pattern(QSize(150, 100)), "png"));
+        QVERIFY(!w.inputImage(good).shown);
+        w.separate();
+        QTest::mouseClick(w.get<PictureBox>("Picture2"), Qt::LeftButton, {}, QPoint(12, 7));
+        QTRY_COMPARE(w.get<QLabel>("Label1")->text(), QString::number(qRed(pattern(QSize(150, 100)).pixel(10, 5))));
+        const State before = w.state();
+
+        const Window::Message message = w.inputImage(path);
+
+        QVERIFY2(message.shown, "no message box");
+        QCOMPARE(message.icon, QMessageBox::Warning);
+        QCOMPARE(message.title, Title);
+        QVERIFY2(message.text.contains(QDir::toNativeSeparators(path)), qPrintable(message.text));
+        QVERIFY2(message.text.contains(reason, Qt::CaseInsensitive), qPrintable(message.text));
+        QVERIFY(w.state() == before);
+    }
+
+    // The same window then still takes a good file, so the refusal left no
+    // half-done input behind.
+    void good_file_after_bad_one_loads()
+    {
+        Window w;
+        QVERIFY(w.inputImage(write("broken.gif", QByteArray("GIF89a\x10\x00\x10\x00", 10))).shown);
+        const QImage picture = pattern(QSize(40, 30));
+        QVERIFY(!w.inputImage(write("after.png", encode(picture, "png"))).shown);
+        const QImage shown = w.get<PictureBox>("Picture2")->image();
+        QCOMPARE(shown.pixel(39, 29), picture.pixel(39, 29));
+        QCOMPARE(shown.pixel(40, 29), qRgb(255, 255, 255));
+        QCOMPARE(w.get<QLabel>("Label1")->text(), QStringLiteral("R"));
+    }
+};
+
+QTEST_MAIN(TestBadFiles)
+#include "tst_badfiles.moc"
