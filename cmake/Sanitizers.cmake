@@ -30,8 +30,8 @@ endif()
 
 if(RGBSEP_FUZZ)
     # Coverage feedback for the program's own code; the fuzz targets themselves
-    # link the libFuzzer driver. Deferred so that fuzz/ sees every library target.
+    # link the libFuzzer driver. The libraries they link are defined later,
+    # which is fine: CMake resolves target names when it generates.
     add_compile_options(-fsanitize=fuzzer-no-link)
-    cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR}
-        CALL add_subdirectory ${CMAKE_SOURCE_DIR}/fuzz ${CMAKE_BINARY_DIR}/fuzz)
+    add_subdirectory(${CMAKE_CURRENT_LIST_DIR}/../fuzz ${CMAKE_BINARY_DIR}/fuzz)
 endif()

@@ -12,6 +12,7 @@ PACKAGES=(
   fonts-ipafont-gothic
   xvfb xauth xdotool x11-utils imagemagick dbus python3
   dpkg-dev file fontconfig desktop-file-utils appstream
+  clang libclang-rt-14-dev
 )
 
 missing=()

@@ -1,0 +1,80 @@
+// The path a picked file takes: its bytes, loaded with the program's limits,
+// shown in the source box, separated into the planes and result boxes.
+#include "ChannelPlanes.h"
+#include "PictureBox.h"
+#include "PictureLoader.h"
+#include "Separation.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <cstdint>
+#include <cstdlib>
+
+namespace {
+
+struct Window
+{
+    QWidget form;
+    PictureBox *source = box(24);
+    PictureBox *red = box(220);
+    PictureBox *green = box(420);
+    PictureBox *blue = box(620);
+    PictureBox *inverted = box(820);
+
+    PictureBox *box(int left)
+    {
+        auto *b = new PictureBox(&form);
+        b->setGeometry(left, 48, 185, 153);
+        b->setBackColor(Qt::white);
+        return b;
+    }
+};
+
+QApplication *app;
+QTemporaryDir *dir;
+Window *window;
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    // libjpeg, libpng and libtiff complain about every broken input.
+    qputenv("QT_LOGGING_RULES", "qt.gui.imageio*=false");
+    app = new QApplication(*argc, *argv);
+    dir = new QTemporaryDir;
+    window = new Window;
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    // The loader reads files, as the window does; the name has no extension
+    // so that only the content decides the format.
+    const QString path = dir->filePath(QStringLiteral("input"));
+    {
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            std::abort();
+        file.write(reinterpret_cast<const char *>(data), qint64(size));
+    }
+    const QSize shown = window->source->contentsRect().size();
+    const PictureLoader::Result result = PictureLoader::load(path, shown);
+    if (result.error.isEmpty() == result.picture.isNull())
+        std::abort();  // exactly one of a picture and a reason
+    if (!result.error.isEmpty()) {
+        if (!result.error.contains(path))
+            std::abort();
+        return 0;
+    }
+    if (result.picture.width() > shown.width() || result.picture.height() > shown.height())
+        std::abort();
+
+    window->source->setPicture(result.picture);
+    colour::ChannelPlanes planes;
+    colour::separate(*window->source, planes, *window->red, *window->green, *window->blue, *window->inverted);
+    return 0;
+}
