@@ -4,6 +4,7 @@
 #include "Composition.h"
 
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -69,8 +70,11 @@ struct Window
                 dialog->reject();
                 return;
             }
-            dialog->selectFile(path);
-            static_cast<QDialog *>(dialog)->accept();  // QFileDialog hides it, yet accepts the selection
+            // Typed as a person would: selectFile() can be lost while the
+            // dialog is still listing the folder.
+            auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+            name->setText(path);
+            QTest::keyClick(name, Qt::Key_Return);
         });
         get<QPushButton>("Command2")->click();
         QVERIFY(answer.answered());
