@@ -4,8 +4,12 @@
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/setup.sh"
 (cd "$BUILD_DIR" && ctest --output-on-failure --timeout 600)
+stages=1
 for stage in "$ROOT"/scripts/ci.d/*.sh; do
   [[ -e "$stage" ]] || continue
   echo "== $(basename "$stage")"
   bash "$stage"
+  stages=$((stages + 1))
 done
+# Any failure has stopped the run above, so reaching here means all passed.
+echo "stages: $stages passed, 0 failed"
