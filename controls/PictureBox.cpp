@@ -74,24 +74,20 @@ float PictureBox::ScaleHeight() const
 
 colour::ColourValue PictureBox::Point(float x, float y) const
 {
-    syncSize();
-    const int px = int(std::floor(x));
-    const int py = int(std::floor(y));
+    const qsizetype at = indexOf(x, y);
     // Outside the drawing area nothing is shown: report the background.
-    if (px < 0 || py < 0 || px >= m_size.width() || py >= m_size.height())
+    if (at < 0)
         return fromQRgb(m_backColor.rgb());
-    return fromQRgb(m_canvas[size_t(py) * m_size.width() + px]);
+    return fromQRgb(m_canvas[size_t(at)]);
 }
 
 void PictureBox::PSet(float x, float y, colour::ColourValue colour)
 {
-    syncSize();
-    const int px = int(std::floor(x));
-    const int py = int(std::floor(y));
-    if (px < 0 || py < 0 || px >= m_size.width() || py >= m_size.height())
+    const qsizetype at = indexOf(x, y);
+    if (at < 0)
         return;
-    m_canvas[size_t(py) * m_size.width() + px] = toQRgb(colour);
-    markDirty(px, py);
+    m_canvas[size_t(at)] = toQRgb(colour);
+    markDirty(int(x), int(y));
     if (++m_setsSinceClockCheck >= SetsPerClockCheck) {
         m_setsSinceClockCheck = 0;
         if (frameClock() - m_lastFlush >= FrameMs)
@@ -101,7 +97,7 @@ void PictureBox::PSet(float x, float y, colour::ColourValue colour)
 
 void PictureBox::Cls()
 {
-    syncSize();
+    syncLayers();
     m_canvas = m_base;
     update();
 }
@@ -118,7 +114,7 @@ void PictureBox::flush()
 
 QImage PictureBox::image() const
 {
-    syncSize();
+    syncLayers();
     return view(m_canvas).copy();
 }
 
@@ -133,7 +129,7 @@ bool PictureBox::event(QEvent *event)
 void PictureBox::paintEvent(QPaintEvent *event)
 {
     QFrame::paintEvent(event);
-    syncSize();
+    syncLayers();
     QPainter painter(this);
     // No smoothing: every logical pixel covers whole device pixels at any scale.
     painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
@@ -153,10 +149,15 @@ void PictureBox::mousePressEvent(QMouseEvent *event)
     QFrame::mousePressEvent(event);
 }
 
-void PictureBox::syncSize() const
+// Runs for every pixel read or painted, so it avoids anything costly: the
+// float comparisons also turn away NaN and values no int can hold, after
+// which truncation is the pixel's floor.
+qsizetype PictureBox::indexOf(float x, float y) const
 {
-    if (m_layersFor != size())
-        rebuildBase();
+    syncLayers();
+    if (!(x >= 0.0f && y >= 0.0f && x < float(m_size.width()) && y < float(m_size.height())))
+        return -1;
+    return qsizetype(int(y)) * m_size.width() + int(x);
 }
 
 void PictureBox::rebuildBase() const
@@ -182,7 +183,7 @@ QImage PictureBox::view(const std::vector<QRgb> &pixels) const
 
 void PictureBox::markDirty(int x, int y)
 {
-    if (m_dirtyRight < m_dirtyLeft) {
+    if (m_dirtyRight < m_dirtyLeft) [[unlikely]] {
         m_dirtyLeft = m_dirtyRight = x;
         m_dirtyTop = m_dirtyBottom = y;
         update();

@@ -59,7 +59,13 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
 
 private:
-    void syncSize() const;
+    void syncLayers() const
+    {
+        if (m_layersFor != size())
+            rebuildBase();
+    }
+    // The pixel's place in the layers, or -1 outside the drawing area.
+    qsizetype indexOf(float x, float y) const;
     void rebuildBase() const;
     QImage view(const std::vector<QRgb> &pixels) const;
     void markDirty(int x, int y);
