@@ -79,10 +79,14 @@ private slots:
     {
         Box b;
         const QImage before = b.box->image();
-        b.box->PSet(-1, 0, 0);
-        b.box->PSet(181, 0, 0);
-        b.box->PSet(0, 149, 0);
+        for (const QPointF at : {QPointF(-1, 0), QPointF(-0.5, 0), QPointF(181, 0), QPointF(0, 149),
+                                 QPointF(1e30, 0), QPointF(qQNaN(), 0), QPointF(0, qInf())}) {
+            b.box->PSet(float(at.x()), float(at.y()), 0);
+            QCOMPARE(b.box->Point(float(at.x()), float(at.y())), ColourValue(0xFFFFFF));
+        }
         QCOMPARE(b.box->image(), before);
+        b.box->PSet(180.9f, 148.9f, 0x123456);  // a fraction names the pixel it lies in
+        QCOMPARE(b.box->Point(180, 148), ColourValue(0x123456));
     }
 
     void larger_picture_is_clipped()
