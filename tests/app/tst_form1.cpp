@@ -14,7 +14,7 @@ using colour::ColourValue;
 
 namespace {
 
-QColor vbColour(ColourValue c)
+QColor colourOf(ColourValue c)
 {
     return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF));
 }
@@ -99,7 +99,7 @@ private slots:
         QCOMPARE(w.form.windowTitle(), QStringLiteral("Form1"));
         QCOMPARE(w.form.size(), QSize(600, 571));
         QCOMPARE(w.form.minimumSize(), w.form.maximumSize());
-        QCOMPARE(w.form.palette().color(QPalette::Window), vbColour(0x0080FFFF));
+        QCOMPARE(w.form.palette().color(QPalette::Window), colourOf(0x0080FFFF));
         QVERIFY(w.form.autoFillBackground());
         QVERIFY(!w.get("Text1")->isVisible());
         QCOMPARE(QApplication::focusWidget(), w.get("Picture1"));
@@ -117,7 +117,7 @@ private slots:
 
         const QColor none;
         const QColor face = QApplication::palette().color(QPalette::Button);
-        const QColor white = vbColour(0xFFFFFF);
+        const QColor white = colourOf(0xFFFFFF);
         const QColor text = QApplication::palette().color(QPalette::ButtonText);
         const auto row = [&](const char *name, QRect twips, QString t, QColor back, QColor fore, qreal pt) {
             QTest::newRow(name) << QString::fromLatin1(name) << twips << t << back << fore << pt;
@@ -139,11 +139,11 @@ private slots:
         row("Label7", {5520, 6960, 615, 255}, "100", white, text, 12);
         row("Label8", {5520, 7440, 615, 255}, "100", white, text, 12);
         row("Label5", {960, 240, 1335, 465}, "原画像", white, text, 20.25);
-        row("Label4", {6000, 240, 1755, 465}, "反転画像", vbColour(0x404040), white, 20.25);
-        row("Label1", {1440, 3240, 345, 465}, "R", vbColour(0x0000FF), text, 20.25);
-        row("Label2", {4200, 3240, 360, 465}, "G", vbColour(0x00FF00), text, 20.25);
-        row("Label3", {6960, 3240, 345, 465}, "B", vbColour(0xFF0000), text, 20.25);
-        row("Text1", {4560, 1920, 855, 855}, "Text1", vbColour(0xFFFFC0), none, 0);
+        row("Label4", {6000, 240, 1755, 465}, "反転画像", colourOf(0x404040), white, 20.25);
+        row("Label1", {1440, 3240, 345, 465}, "R", colourOf(0x0000FF), text, 20.25);
+        row("Label2", {4200, 3240, 360, 465}, "G", colourOf(0x00FF00), text, 20.25);
+        row("Label3", {6960, 3240, 345, 465}, "B", colourOf(0xFF0000), text, 20.25);
+        row("Text1", {4560, 1920, 855, 855}, "Text1", colourOf(0xFFFFC0), none, 0);
     }
 
     void controls()
