@@ -73,15 +73,17 @@ quint32 bigEndian(const QByteArray &bytes, int at, int size)
 // of a BMP over 268 megapixels, and Qt's GIF reader reports the first image's
 // size but allocates the whole screen the header declares. Without these the
 // user would read "damaged" for a picture that is only too large.
-qint64 claimedPixels(const QByteArray &qtName, QFile &file)
+// Unsigned: two 32-bit PNG sides multiply past what a signed 64-bit count holds.
+quint64 claimedPixels(const QByteArray &qtName, QFile &file)
 {
     const QByteArray header = file.read(26);
     if (qtName == "png" && header.size() >= 24 && header.mid(12, 4) == "IHDR")
-        return qint64(bigEndian(header, 16, 4)) * bigEndian(header, 20, 4);
+        return quint64(bigEndian(header, 16, 4)) * bigEndian(header, 20, 4);
     if (qtName == "gif" && header.size() >= 10)
-        return qint64(littleEndian(header, 6, 2)) * littleEndian(header, 8, 2);
+        return quint64(littleEndian(header, 6, 2)) * littleEndian(header, 8, 2);
     if (qtName == "bmp" && header.size() >= 26 && littleEndian(header, 14, 4) >= 40)
-        return qAbs(qint64(qint32(littleEndian(header, 18, 4)))) * qAbs(qint64(qint32(littleEndian(header, 22, 4))));
+        return quint64(qAbs(qint64(qint32(littleEndian(header, 18, 4)))))
+               * quint64(qAbs(qint64(qint32(littleEndian(header, 22, 4)))));
     return 0;
 }
 
@@ -250,20 +252,20 @@ Result load(const QString &path, QSize shownArea)
     QFile structure(path);
     if (!structure.open(QIODevice::ReadOnly))
         return {{}, refusal(path, QStringLiteral("it cannot be read (%1).").arg(structure.errorString()))};
-    const qint64 claimed = claimedPixels(qtName, structure);
+    const quint64 claimed = claimedPixels(qtName, structure);
     const QSize size = reader.size();
-    const auto tooLarge = [&](qint64 pixels) {
+    const auto tooLarge = [&](double pixels) {
         return refusal(path, QStringLiteral("the picture has %1 megapixels; this program opens pictures of up to "
                                             "%2 megapixels.")
-                                 .arg(double(pixels) / 1e6, 0, 'f', 1).arg(MaxPixels / 1'000'000));
+                                 .arg(pixels / 1e6, 0, 'f', 1).arg(MaxPixels / 1'000'000));
     };
-    if (claimed > MaxPixels)
-        return {{}, tooLarge(claimed)};
+    if (claimed > quint64(MaxPixels))
+        return {{}, tooLarge(double(claimed))};
     if (!size.isValid() || size.isEmpty())
         return {{}, refusal(path, QStringLiteral("the %1 picture in it is damaged: its size cannot be read.")
                                       .arg(QLatin1String(format->shownName)))};
     if (qint64(size.width()) * size.height() > MaxPixels)
-        return {{}, tooLarge(qint64(size.width()) * size.height())};
+        return {{}, tooLarge(double(size.width()) * size.height())};
     const QRect shown(QPoint(0, 0), size.boundedTo(shownArea));
     reader.setClipRect(shown);
 

@@ -421,6 +421,8 @@ private slots:
             << write("over.jpg", jpegClaiming(10000, 10001)) << tooLarge;
         QTest::newRow("PNG claiming 100000 x 100000") << write("bomb.png", pngClaiming(100000, 100000)) << tooLarge;
         QTest::newRow("PNG claiming 1 x 2000000000") << write("thin.png", pngClaiming(1, 2000000000)) << tooLarge;
+        QTest::newRow("PNG claiming 4177264895 x 4279763010, past a 64-bit count")
+            << write("vast.png", pngClaiming(4177264895u, 4279763010u)) << tooLarge;
         QTest::newRow("GIF claiming 65535 x 65535") << write("bomb.gif", gifClaiming(65535, 65535)) << tooLarge;
         QTest::newRow("BMP claiming 100000 x 100000") << write("bomb.bmp", bmpClaiming(100000, 100000)) << tooLarge;
         // Qt leaves the pixels that these codes skip unwritten, even in a whole file.
