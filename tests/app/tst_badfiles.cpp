@@ -1,6 +1,7 @@
 // A file that cannot be shown, picked through "画像入力", must leave the window
 // exactly as it was and say which file and why in a warning box.
 #include "Form1.h"
+#include "PictureFiles.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -45,24 +46,6 @@ void whenModal(std::function<void(T *)> act, std::shared_ptr<bool> waiting = std
             dialog->reject();
         }
     });
-}
-
-QByteArray encode(const QImage &image, const char *format)
-{
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter(&buffer, format).write(image);
-    return bytes;
-}
-
-QImage pattern(QSize size)
-{
-    QImage image(size, QImage::Format_RGB32);
-    for (int y = 0; y < size.height(); ++y)
-        for (int x = 0; x < size.width(); ++x)
-            image.setPixel(x, y, qRgb(x * 3 % 256, y * 5 % 256, (x * y) % 256));
-    return image;
 }
 
 // Everything on screen and in memory that image input may change.
@@ -157,22 +140,14 @@ class TestBadFiles : public QObject
 {
     Q_OBJECT
 
-    QTemporaryDir m_dir;
+    TempFiles m_files;
 
-    QString write(const QString &name, const QByteArray &bytes)
-    {
-        const QString path = m_dir.filePath(name);
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
-            qFatal("cannot write %s", qPrintable(path));
-        return path;
-    }
+    QString write(const QString &name, const QByteArray &bytes) { return m_files.write(name, bytes); }
 
 private slots:
     void initTestCase()
     {
         QApplication::setApplicationName(Title);
-        QVERIFY(m_dir.isValid());
     }
 
     void window_is_unchanged_data()
@@ -187,9 +162,6 @@ private slots:
         QRandomGenerator random(7);
         for (char &c : noise)
             c = char(random.bounded(256));
-        QByteArray bomb = jpeg;
-        const qsizetype sof = bomb.indexOf("\xFF\xC0");
-        bomb[sof + 5] = bomb[sof + 6] = bomb[sof + 7] = bomb[sof + 8] = char(0xFD);
 
         QTest::newRow("zero bytes") << write("empty.jpg", {}) << "empty";
         QTest::newRow("random bytes") << write("noise.png", noise) << "not a picture";
@@ -198,10 +170,10 @@ private slots:
         QTest::newRow("PNG cut in half") << write("half.png", png.left(png.size() / 2)) << "damaged";
         QTest::newRow("BMP cut in half, which Qt fills with unwritten memory")
             << write("half.bmp", bmp.left(bmp.size() / 2)) << "incomplete";
-        QTest::newRow("JPEG claiming 64768 x 64768") << write("bomb.jpg", bomb) << "megapixels";
-        QDir(m_dir.path()).mkdir("album");
-        QTest::newRow("directory") << m_dir.filePath("album") << "folder";
-        QTest::newRow("vanished path") << m_dir.filePath("gone.jpg") << "does not exist";
+        QTest::newRow("JPEG claiming 64768 x 64768") << write("bomb.jpg", jpegClaiming(64768, 64768)) << "megapixels";
+        QDir().mkdir(m_files.path("album"));
+        QTest::newRow("directory") << m_files.path("album") << "folder";
+        QTest::newRow("vanished path") << m_files.path("gone.jpg") << "does not exist";
         const QString locked = write("locked.jpg", jpeg);
         QFile::setPermissions(locked, QFileDevice::WriteOwner);
         QTest::newRow("no read permission") << locked << "permission";

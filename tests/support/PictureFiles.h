@@ -1,0 +1,41 @@
+#pragma once
+
+// Picture files that tests make for themselves: good ones in every format the
+// program reads, and broken ones that show a fault.
+
+#include <QByteArray>
+#include <QImage>
+#include <QTemporaryDir>
+
+// A busy picture that every format stores exactly, GIF's 256 colours included:
+// each 4 x 4 cell gets one of 64 colours, so cut-off data shows at any row.
+QImage pattern(QSize size);
+
+// The picture in a format Qt writes; quality -1 is the writer's default.
+QByteArray encode(const QImage &image, const char *format, int quality = -1);
+
+// The picture as a GIF, which Qt reads but cannot write.
+QByteArray gif(const QImage &image);
+
+// A run-length (RLE8) BMP, which Qt cannot write: runs of one colour with each
+// row closed, or the given run-length data instead.
+QByteArray rle8Bmp(QSize size, QByteArray data = {});
+
+// Small real files whose headers claim a huge picture: decompression bombs.
+QByteArray jpegClaiming(quint16 width, quint16 height);
+QByteArray pngClaiming(quint32 width, quint32 height);
+QByteArray gifClaiming(quint16 width, quint16 height);
+QByteArray bmpClaiming(qint32 width, qint32 height);
+
+// A folder that lives as long as the test and files written into it.
+class TempFiles
+{
+public:
+    TempFiles();
+
+    QString write(const QString &name, const QByteArray &bytes);
+    QString path(const QString &name) const { return m_dir.filePath(name); }
+
+private:
+    QTemporaryDir m_dir;
+};
