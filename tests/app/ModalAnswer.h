@@ -26,6 +26,10 @@ public:
         m_timer->start(5);
     }
 
+    // The watch refers to this very object, so it stays where it was made.
+    ModalAnswer(const ModalAnswer &) = delete;
+    ModalAnswer &operator=(const ModalAnswer &) = delete;
+
     bool answered() const { return m_answered; }
 
 private:

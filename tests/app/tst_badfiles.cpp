@@ -1,52 +1,19 @@
 // A file that cannot be shown, picked through "画像入力", must leave the window
 // exactly as it was and say which file and why in a warning box.
-#include "Form1.h"
+#include "FormWindow.h"
 #include "PictureFiles.h"
 
 #include <QApplication>
-#include <QBuffer>
 #include <QDir>
-#include <QFileDialog>
-#include <QImageWriter>
-#include <QLineEdit>
-#include <QMessageBox>
 #include <QRandomGenerator>
-#include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
 
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <functional>
-#include <memory>
-
 namespace {
 
 const QString Title = QStringLiteral("RGB Separation");
-
-// Runs act on the next modal widget of type T once it shows, unless the
-// caller has stopped waiting (*waiting false). If none comes, whatever modal
-// widget is open is closed, so that the test fails rather than waits forever.
-template<typename T>
-void whenModal(std::function<void(T *)> act, std::shared_ptr<bool> waiting = std::make_shared<bool>(true),
-               int triesLeft = 1000)
-{
-    QTimer::singleShot(10, [act, waiting, triesLeft] {
-        if (!*waiting)
-            return;
-        QWidget *modal = QApplication::activeModalWidget();
-        if (auto *widget = qobject_cast<T *>(modal); widget && widget->isVisible()) {
-            act(widget);
-        } else if (triesLeft > 0) {
-            whenModal<T>(act, waiting, triesLeft - 1);
-        } else if (auto *dialog = qobject_cast<QDialog *>(modal)) {
-            qWarning("expected a %s, found %s", T::staticMetaObject.className(),
-                     modal->metaObject()->className());
-            dialog->reject();
-        }
-    });
-}
 
 // Everything on screen and in memory that image input may change.
 struct State
@@ -59,20 +26,9 @@ struct State
     bool operator==(const State &) const = default;
 };
 
-struct Window
+// The window with a way to read everything that image input may change.
+struct Window : FormWindow
 {
-    Form1 form;
-
-    Window()
-    {
-        form.show();
-        if (!QTest::qWaitForWindowExposed(&form))
-            qFatal("window was not shown");
-    }
-
-    template<typename W>
-    W *get(const char *name) { return form.findChild<W *>(QString::fromLatin1(name)); }
-
     State state()
     {
         State s;
@@ -88,49 +44,6 @@ struct Window
                 for (int x = 0; x < colour::ChannelPlane::Size; ++x)
                     s.planes.append(plane->isEmpty(x, y) ? -1 : plane->value(x, y));
         return s;
-    }
-
-    // Picks path in the image-input dialog and returns the message box that
-    // follows, if any. The dialog's own accept() would refuse a path that is
-    // gone or a folder, but a file can vanish between the dialog and the load:
-    // accepting as a plain dialog (a qualified, non-virtual call) lets such
-    // paths through to the loader.
-    struct Message
-    {
-        bool shown = false;
-        QMessageBox::Icon icon = QMessageBox::NoIcon;
-        QString title, text;
-    };
-    Message inputImage(const QString &path)
-    {
-        bool picked = false;
-        Message message;
-        const auto waiting = std::make_shared<bool>(true);
-        whenModal<QFileDialog>([&](QFileDialog *dialog) {
-            // selectFile() picks nothing while the dialog's folder listing is
-            // still loading in the background; typing the path is what a user does.
-            auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
-            if (!name)
-                qFatal("the file dialog has no file name field");
-            name->setText(path);
-            picked = dialog->selectedFiles() == QStringList{path};
-            whenModal<QMessageBox>([&](QMessageBox *box) {
-                message = {true, box->icon(), box->windowTitle(), box->text()};
-                box->accept();
-            }, waiting);
-            dialog->QDialog::accept();
-        });
-        get<QPushButton>("Command2")->click();
-        *waiting = false;  // a good file raises no message box
-        if (!picked)
-            qWarning("the file dialog did not appear or did not take the path");
-        return message;
-    }
-
-    void separate()
-    {
-        whenModal<QMessageBox>([](QMessageBox *box) { box->accept(); });
-        get<QPushButton>("Command1")->click();
     }
 };
 
@@ -196,7 +109,7 @@ private slots:
         QTRY_COMPARE(w.get<QLabel>("Label1")->text(), QString::number(qRed(pattern(QSize(150, 100)).pixel(10, 5))));
         const State before = w.state();
 
-        const Window::Message message = w.inputImage(path);
+        const FormWindow::Message message = w.inputImage(path);
 
         QVERIFY2(message.shown, "no message box");
         QCOMPARE(message.icon, QMessageBox::Warning);

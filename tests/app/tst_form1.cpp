@@ -1,10 +1,7 @@
-#include "Form1.h"
-#include "ModalAnswer.h"
+#include "FormWindow.h"
 
 #include "Composition.h"
 
-#include <QFileDialog>
-#include <QLineEdit>
 #include <QMessageBox>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -24,65 +21,7 @@ ColourValue valueOf(QRgb c)
     return colour::colourValue(qRed(c), qGreen(c), qBlue(c));
 }
 
-// A window shown and ready for input, as the program starts it.
-struct Window
-{
-    Form1 form;
-
-    Window()
-    {
-        form.show();
-        form.activateWindow();
-        if (!QTest::qWaitForWindowActive(&form))
-            qFatal("window did not become active");
-    }
-
-    template<typename W = QWidget>
-    W *get(const char *name) { return form.findChild<W *>(QString::fromLatin1(name)); }
-    PictureBox *box(const char *name) { return get<PictureBox>(name); }
-    CaptionLabel *label(const char *name) { return get<CaptionLabel>(name); }
-
-    // Clicks a button in its lower-right quarter, clear of the help tip, and
-    // answers the message box it raises; returns the box's text.
-    QString clickAndAnswer(const char *button, QMessageBox::Icon *icon = nullptr, QString *title = nullptr)
-    {
-        QString text;
-        ModalAnswer<QMessageBox> answer([&](QMessageBox *box) {
-            text = box->text();
-            if (icon)
-                *icon = box->icon();
-            if (title)
-                *title = box->windowTitle();
-            box->button(QMessageBox::Ok)->click();
-        });
-        auto *b = get<QPushButton>(button);
-        QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(b->width() * 3 / 4, b->height() * 3 / 4));
-        if (!answer.answered())
-            qWarning("no message box appeared");
-        return text;
-    }
-
-    // Chooses a file through the image-input dialog; an empty path cancels it.
-    void inputImage(const QString &path)
-    {
-        ModalAnswer<QFileDialog> answer([&](QFileDialog *dialog) {
-            if (path.isEmpty()) {
-                dialog->reject();
-                return;
-            }
-            // Typed as a person would: selectFile() can be lost while the
-            // dialog is still listing the folder.
-            auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
-            name->setText(path);
-            QTest::keyClick(name, Qt::Key_Return);
-        });
-        get<QPushButton>("Command2")->click();
-        QVERIFY(answer.answered());
-    }
-
-    void separate() { QCOMPARE(clickAndAnswer("Command1"), QStringLiteral("Complete !")); }
-    void compose() { QCOMPARE(clickAndAnswer("Command5"), QStringLiteral("Complete !")); }
-};
+using Window = FormWindow;
 
 } // namespace
 
@@ -267,11 +206,11 @@ private slots:
     void separation_of_the_built_in_picture()
     {
         Window w;
-        QMessageBox::Icon icon = QMessageBox::Warning;
-        QString title;
-        QCOMPARE(w.clickAndAnswer("Command1", &icon, &title), QStringLiteral("Complete !"));
-        QCOMPARE(icon, QMessageBox::NoIcon);
-        QCOMPARE(title, QStringLiteral("RGB Separation"));
+        const FormWindow::Message message = w.click("Command1");
+        QVERIFY(message.shown);
+        QCOMPARE(message.text, QStringLiteral("Complete !"));
+        QCOMPARE(message.icon, QMessageBox::NoIcon);
+        QCOMPARE(message.title, QStringLiteral("RGB Separation"));
 
         const QImage source = w.box("Picture2")->image();
         const QImage red = w.box("Picture3")->image(), green = w.box("Picture4")->image(),
@@ -390,7 +329,7 @@ private slots:
         const QImage builtIn = w.box("Picture2")->image();
         const int redBefore = w.form.planes().RedPlane.value(100, 100);
 
-        w.inputImage(path);
+        QVERIFY(!w.inputImage(path).shown);
         const QImage shown = w.box("Picture2")->image();
         QCOMPARE(shown.pixel(39, 29), qRgb(86, 52, 18));
         QCOMPARE(shown.pixel(40, 29), qRgb(255, 255, 255));
@@ -416,7 +355,7 @@ private slots:
         QCOMPARE(w.form.planes().BluePlane.value(10, 10), 18);
 
         // The same file again gives the same screen.
-        w.inputImage(path);
+        QVERIFY(!w.inputImage(path).shown);
         QCOMPARE(w.box("Picture2")->image(), shown);
     }
 
@@ -425,7 +364,7 @@ private slots:
         Window w;
         w.separate();
         const QImage source = w.box("Picture2")->image(), inverted = w.box("Picture1")->image();
-        w.inputImage(QString());
+        QVERIFY(!w.inputImage(QString()).shown);
         QCOMPARE(w.box("Picture2")->image(), source);
         QCOMPARE(w.box("Picture1")->image(), inverted);
         QCOMPARE(w.label("Label1")->text(), QStringLiteral("R"));
