@@ -74,9 +74,8 @@ quint32 bigEndian(const QByteArray &bytes, int at, int size)
 // size but allocates the whole screen the header declares. Without these the
 // user would read "damaged" for a picture that is only too large.
 // Unsigned: two 32-bit PNG sides multiply past what a signed 64-bit count holds.
-quint64 claimedPixels(const QByteArray &qtName, QFile &file)
+quint64 claimedPixels(const QByteArray &qtName, const QByteArray &header)
 {
-    const QByteArray header = file.read(26);
     if (qtName == "png" && header.size() >= 24 && header.mid(12, 4) == "IHDR")
         return quint64(bigEndian(header, 16, 4)) * bigEndian(header, 20, 4);
     if (qtName == "gif" && header.size() >= 10)
@@ -95,9 +94,8 @@ enum class Coverage { Complete, CutOff, Gaps };
 // of line or an early end of picture skip, even in a whole file. Such pixels
 // would differ from run to run, so the file must give every pixel.
 // The picture's size has already been checked, so the sums cannot overflow.
-Coverage bmpCoverage(QFile &file, QSize size)
+Coverage bmpCoverage(const QByteArray &header, QFile &file, QSize size)
 {
-    const QByteArray header = file.read(34);
     if (header.size() < 34)
         return Coverage::CutOff;
     const quint32 dataOffset = littleEndian(header, 10, 4);
@@ -252,7 +250,9 @@ Result load(const QString &path, QSize shownArea)
     QFile structure(path);
     if (!structure.open(QIODevice::ReadOnly))
         return {{}, refusal(path, QStringLiteral("it cannot be read (%1).").arg(structure.errorString()))};
-    const quint64 claimed = claimedPixels(qtName, structure);
+    // Enough for every header the checks below read.
+    const QByteArray header = structure.read(34);
+    const quint64 claimed = claimedPixels(qtName, header);
     const QSize size = reader.size();
     const auto tooLarge = [&](double pixels) {
         return refusal(path, QStringLiteral("the picture has %1 megapixels; this program opens pictures of up to "
@@ -269,8 +269,7 @@ Result load(const QString &path, QSize shownArea)
     const QRect shown(QPoint(0, 0), size.boundedTo(shownArea));
     reader.setClipRect(shown);
 
-    structure.seek(0);
-    const Coverage coverage = qtName == "bmp" ? bmpCoverage(structure, size)
+    const Coverage coverage = qtName == "bmp" ? bmpCoverage(header, structure, size)
                               : qtName == "gif" && gifTooShort(structure) ? Coverage::CutOff
                                                                         : Coverage::Complete;
     if (coverage == Coverage::CutOff)
