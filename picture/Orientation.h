@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QByteArray>
+#include <QImage>
+#include <QRect>
+#include <QSize>
+
+namespace picture {
+
+// How a stored picture turns upright, numbered as EXIF and TIFF number it:
+// the first word names where the stored top row goes, the second where the
+// stored left column goes.
+enum class Orientation {
+    TopLeft = 1,  // as stored
+    TopRight,     // mirrored left to right
+    BottomRight,  // turned half round
+    BottomLeft,   // mirrored top to bottom
+    LeftTop,      // mirrored along the main diagonal (transposed)
+    RightTop,     // turned a quarter clockwise
+    RightBottom,  // mirrored along the other diagonal
+    LeftBottom,   // turned a quarter anticlockwise
+};
+
+// The orientation a TIFF tag or EXIF value gives; anything else reads as stored.
+Orientation orientationFromTag(int value);
+
+// The orientation an EXIF block states (with or without its "Exif\0\0" lead);
+// TopLeft when it states none or cannot be read.
+Orientation exifOrientation(const QByteArray &exif);
+
+// The picture's size once upright.
+QSize uprightSize(QSize stored, Orientation orientation);
+
+// The part of the stored picture that becomes the upright picture's top-left
+// corner of at most `shown`.
+QRect storedRegion(QSize stored, Orientation orientation, QSize shown);
+
+// The region's pixels turned upright.
+QImage upright(const QImage &region, Orientation orientation);
+
+} // namespace picture

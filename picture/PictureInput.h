@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QImage>
+#include <QSize>
+#include <QString>
+
+// Reads a picture file for a picture box: upright, in sRGB, and only the
+// top-left corner the box can show. A file that cannot be shown exactly as
+// stored is refused with a reason that names it.
+namespace picture {
+
+struct Loaded
+{
+    QImage picture;  // null when refused; Format_ARGB32, keeps the file's transparency
+    QString error;   // empty when loaded: names the file and the reason
+};
+
+Loaded load(const QString &path, QSize shownArea);
+
+} // namespace picture

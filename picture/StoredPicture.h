@@ -1,0 +1,33 @@
+#pragma once
+
+#include "Orientation.h"
+
+#include <QByteArray>
+#include <QImage>
+#include <QRect>
+#include <QSize>
+
+namespace picture {
+
+// How a reader's pixels are to be understood before they become sRGB.
+enum class ColourModel {
+    Rgb,           // Format_ARGB32, not premultiplied; an RGB profile applies
+    Grey,          // Format_ARGB32 with red = green = blue; a grey profile applies
+    Cmyk,          // four bytes a pixel in Format_RGBA8888's byte order: C, M, Y, K (0 = no ink)
+    CmykInverted,  // the same with every byte inverted, as Adobe's JPEGs store it
+};
+
+// What a reader gives back: the pixels of the stored picture that turn into
+// the shown corner once the picture stands upright, still as they are stored.
+// Readers decode no more of the file than they must to fill `pixels`.
+struct StoredPicture
+{
+    QSize size;                                        // the whole picture, as stored
+    Orientation orientation = Orientation::TopLeft;   // how it turns upright
+    QRect region;                                      // storedRegion(size, orientation, shown)
+    QImage pixels;                                     // region.size() pixels of `region`
+    ColourModel model = ColourModel::Rgb;
+    QByteArray iccProfile;                             // embedded profile; empty means sRGB
+};
+
+} // namespace picture
