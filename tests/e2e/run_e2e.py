@@ -19,6 +19,7 @@ import traceback
 import zlib
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import accessibility  # noqa: E402
 from xsession import DriverError, Session, end_cleanly_on_signals  # noqa: E402
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -45,6 +46,18 @@ LABELS = {                          # x, y, width, height at start, background
     "Label3": (464, 216, 23, 31, (0, 0, 255)), "Label6": (368, 432, 41, 17, (255, 255, 255)),
     "Label7": (368, 464, 41, 17, (255, 255, 255)), "Label8": (368, 496, 41, 17, (255, 255, 255)),
 }
+# What a screen reader finds in the window, role and name, from its captions:
+# each picture box after the caption above it or the command that fills it,
+# each scroll bar and value label after its channel.
+SPOKEN = sorted([
+    ("image", "原画像"), ("image", "反転画像"), ("image", "R 画像"), ("image", "G 画像"),
+    ("image", "B 画像"), ("image", "合成画像"),
+    ("push button", "画像入力"), ("push button", "三色分解"), ("push button", "合成"), ("push button", "終了"),
+    ("scroll bar", "R %"), ("scroll bar", "G %"), ("scroll bar", "B %"),
+    ("label", "R %: 100"), ("label", "G %: 100"), ("label", "B %: 100"),
+    ("label", "原画像"), ("label", "反転画像"), ("label", "R"), ("label", "G"), ("label", "B"),
+    ("text", "Help tip"),
+])
 TIP_SIZE = (57, 57)
 TIP_BASE = (192, 255, 255)
 MESSAGE_TITLE = "^RGB Separation$"
@@ -575,6 +588,80 @@ def test_scale2(s):
         compare(name + " at scale 2", area(shot, name, scale=2), pixels)
 
 
+def spoken(nodes):
+    return sorted((n["role"], n["name"]) for n in accessibility.window_controls(nodes))
+
+
+def the_alert(reader, what):
+    """Waits for the one alert the program raised, and the events a screen
+    reader takes as its cue to read it out."""
+    nodes = reader.wait_tree(lambda t: accessibility.alerts(t), what=what)
+    deadline = time.monotonic() + 5
+    cues = []
+    while not cues and time.monotonic() < deadline:
+        cues = [e for e in reader.events() if e["role"] == "alert"
+                and e["type"] in ("window:activate", "object:state-changed:showing") and e["detail1"] in (0, 1)]
+        time.sleep(0.05)
+    found = accessibility.alerts(nodes)
+    check(len(found) == 1, "%s: %d alerts" % (what, len(found)))
+    check(cues, "%s: the alert raised no window:activate or showing event" % what)
+    return found[0], sorted({e["type"] for e in cues})
+
+
+def test_accessibility(s):
+    """Over AT-SPI every control has a distinct name from the window's own
+    captions; the labels carry their values; the messages are alerts."""
+    reader = accessibility.Reader(s)
+    nodes = reader.wait_tree(lambda t: len(accessibility.window_controls(t)) >= len(SPOKEN),
+                             what="the window's controls on the accessibility bus")
+    print(accessibility.listing(nodes))
+    names = spoken(nodes)
+    check(names == SPOKEN, "names and roles differ:\n  shown %s\n  want  %s" % (names, SPOKEN))
+    check(len(set(names)) == len(names), "two controls share a role and a name")
+    controls = accessibility.window_controls(nodes)
+    for n in controls:
+        if n["role"] in ("image", "scroll bar") or n["name"].startswith(("R", "G", "B")):
+            check(n["description"], "%s %r has no description" % (n["role"], n["name"]))
+        if n["role"] == "scroll bar":
+            check(n.get("value") == 100, "%s reads %s" % (n["name"], n.get("value")))
+    check(all(n["focusable"] for n in controls if n["role"] == "image"), "a picture box cannot take the focus")
+
+    # The value label follows its scroll bar moved as a screen reader moves it.
+    reader.set_value("scroll bar", "G %", 250)
+    reader.wait_tree(lambda t: ("label", "G %: 250") in spoken(t), what="G %'s label to read 250")
+
+    # "Complete !" after a click with the real pointer, answered over AT-SPI.
+    source = area(s.wait_stable(), "Picture2")
+    s.click(*lower_right("Command1"))
+    alert, cues = the_alert(reader, "the separation's message")
+    print("alert after 三色分解: %s, cued by %s" % (alert, cues))
+    check(alert == {"name": "RGB Separation", "labels": ["Complete !"], "buttons": ["OK"]},
+          "the separation's alert reads %s" % alert)
+    reader.act("push button", "OK")
+    s.wait_no_window(MESSAGE_TITLE)
+    reader.wait_tree(lambda t: not accessibility.alerts(t), what="the alert to go")
+
+    # A press on the source box: the labels read out that pixel's values.
+    x, y = find_pixel(source, lambda p: p[0] != p[1] != p[2] and p[0] > 20)
+    bx, by = BOXES["Picture2"]
+    s.click(bx + FRAME + x, by + FRAME + y)
+    want = [("label", "%s: %d" % (c, v)) for c, v in zip("RGB", source[y][x])]
+    reader.wait_tree(lambda t: all(w in spoken(t) for w in want), what="the probe's values %s" % want)
+
+    # A refused file is an alert too, naming the file.
+    path = os.path.join(s.tmp.name, "notes.png")
+    with open(path, "wb") as f:
+        f.write(b"not a picture at all\n")
+    open_file(s, path)
+    alert, cues = the_alert(reader, "the refusal")
+    print("alert for a bad file: %s, cued by %s" % (alert, cues))
+    check(alert["name"] == "RGB Separation" and alert["buttons"] == ["OK"]
+          and any(t.startswith("Cannot open") and "notes.png" in t for t in alert["labels"]),
+          "the refusal's alert reads %s" % alert)
+    reader.act("push button", "OK")
+    s.wait_no_window(MESSAGE_TITLE)
+
+
 GROUPS = {
     "start": (test_start, {}),
     "separation": (test_separation, {}),
@@ -584,6 +671,7 @@ GROUPS = {
     "help-tip": (test_help_tip, {}),
     "quit": (test_quit, {}),
     "scale2": (test_scale2, {"QT_SCALE_FACTOR": "2"}),
+    "accessibility": (test_accessibility, accessibility.APP_ENV),
 }
 
 
