@@ -54,9 +54,7 @@ def actions(acc):
 def walk(acc, path, out):
     out.append(describe(acc, path))
     for i in range(acc.get_child_count()):
-        child = acc.get_child_at_index(i)
-        if child is not None:
-            walk(child, path + [i], out)
+        walk(acc.get_child_at_index(i), path + [i], out)
 
 
 def application():
@@ -69,13 +67,19 @@ def application():
 
 
 def tree():
-    app = application()
-    if app is None:
-        return []
-    out = []
-    for i in range(app.get_child_count()):
-        walk(app.get_child_at_index(i), [i], out)
-    return out
+    # A window that closes while it is read leaves gaps: read it again.
+    for _ in range(10):
+        app = application()
+        if app is None:
+            return []
+        out = []
+        try:
+            for i in range(app.get_child_count()):
+                walk(app.get_child_at_index(i), [i], out)
+            return out
+        except (AttributeError, GLib.Error):
+            time.sleep(0.05)
+    raise RuntimeError("the tree kept changing while it was read")
 
 
 def find(role, name):
@@ -87,7 +91,7 @@ def find(role, name):
         acc = pending.pop()
         if acc.get_role_name() == role and acc.get_name() == name:
             return acc
-        pending.extend(acc.get_child_at_index(i) for i in range(acc.get_child_count()))
+        pending.extend(c for c in (acc.get_child_at_index(i) for i in range(acc.get_child_count())) if c)
     raise LookupError("no %s named %r" % (role, name))
 
 

@@ -20,6 +20,7 @@ import zlib
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import accessibility  # noqa: E402
+from wlsession import HeadlessSession, NestedSession  # noqa: E402
 from xsession import DriverError, Session, end_cleanly_on_signals  # noqa: E402
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -600,7 +601,8 @@ def the_alert(reader, what):
     cues = []
     while not cues and time.monotonic() < deadline:
         cues = [e for e in reader.events() if e["role"] == "alert"
-                and e["type"] in ("window:activate", "object:state-changed:showing") and e["detail1"] in (0, 1)]
+                and (e["type"] == "window:activate"
+                                                   or e["type"] == "object:state-changed:showing" and e["detail1"] == 1)]
         time.sleep(0.05)
     found = accessibility.alerts(nodes)
     check(len(found) == 1, "%s: %d alerts" % (what, len(found)))
@@ -662,6 +664,74 @@ def test_accessibility(s):
     s.wait_no_window(MESSAGE_TITLE)
 
 
+def test_wayland(s):
+    """Start, separation, "Complete !" and exit as a native Wayland client of
+    a headless weston: driven over AT-SPI, judged by weston's screenshots."""
+    check("DISPLAY" not in s.env, "an X display is set")
+    test_start(s)
+    reader = accessibility.Reader(s)
+    nodes = reader.wait_tree(lambda t: len(accessibility.window_controls(t)) >= len(SPOKEN),
+                             what="the window's controls on the accessibility bus")
+    check(spoken(nodes) == SPOKEN, "names and roles differ on Wayland: %s" % spoken(nodes))
+
+    source = area(s.wait_stable(), "Picture2")
+    reader.act("push button", "三色分解")
+    alert, _ = the_alert(reader, "the separation's message")
+    check(alert == {"name": "RGB Separation", "labels": ["Complete !"], "buttons": ["OK"]},
+          "the separation's alert reads %s" % alert)
+    reader.act("push button", "OK")
+    reader.wait_tree(lambda t: not accessibility.alerts(t), what="the alert to go")
+    expect_areas(s, separated(source))
+    # The stored values stay until a probe shows them; with no pointer on this
+    # compositor the labels can only be seen to keep their letters.
+    check([n for n in ("R", "G", "B") if ("label", n) not in spoken(reader.tree())] == [],
+          "the channel labels changed without a probe")
+
+    reader.act("push button", "終了")
+    try:
+        code = s.app.wait(timeout=5)
+    except subprocess.TimeoutExpired:
+        raise Failure("the program still runs 5 s after 終了")
+    check(code == 0, "exit code %d" % code)
+
+
+def test_wayland_pointer(s):
+    """The same program on weston with a seat: a real pointer separates,
+    probes and quits, and the screen is read exactly."""
+    check(tuple(s.size) == CLIENT, "client size is %s, want %s" % (s.size, CLIENT))
+    # weston draws the pointer into its output: keep it off the window.
+    s.xdotool("mousemove", 2, 760)
+    start = s.wait_stable()
+    source = area(start, "Picture2")
+    compare("Picture2 (built-in picture)", source, decode_builtin())
+    reader = accessibility.Reader(s)
+
+    s.click(*lower_right("Command1"))
+    alert, _ = the_alert(reader, "the separation's message")
+    check(alert["labels"] == ["Complete !"], "the separation's alert reads %s" % alert)
+    s.key("Return")
+    reader.wait_tree(lambda t: not accessibility.alerts(t), what="Return to answer the alert")
+    expect_areas(s, separated(source))
+
+    x, y = find_pixel(source, lambda p: p[0] >= 100 and 10 <= p[1] < 100 and p[2] < 10)
+    bx, by = BOXES["Picture2"]
+    s.click(bx + FRAME + x, by + FRAME + y)
+    want = [("label", "%s: %d" % (c, v)) for c, v in zip("RGB", source[y][x])]
+    reader.wait_tree(lambda t: all(w in spoken(t) for w in want), what="the probe's values %s" % want)
+    s.xdotool("mousemove", 2, 760)
+    shot = s.wait_stable()
+    (w1, h1), (w2, h2), (w3, h3) = (label_extent(shot, n) for n in ("Label1", "Label2", "Label3"))
+    check(w1 > w2 > w3 > 2 and h1 == h2 == h3 > 2, "labels for %s are %s"
+          % (source[y][x], [(w1, h1), (w2, h2), (w3, h3)]))
+
+    s.click(*lower_right("Command4"))
+    try:
+        code = s.app.wait(timeout=5)
+    except subprocess.TimeoutExpired:
+        raise Failure("the program still runs 5 s after 終了")
+    check(code == 0, "exit code %d" % code)
+
+
 GROUPS = {
     "start": (test_start, {}),
     "separation": (test_separation, {}),
@@ -672,7 +742,11 @@ GROUPS = {
     "quit": (test_quit, {}),
     "scale2": (test_scale2, {"QT_SCALE_FACTOR": "2"}),
     "accessibility": (test_accessibility, accessibility.APP_ENV),
+    "wayland": (test_wayland, accessibility.APP_ENV),
+    "wayland-pointer": (test_wayland_pointer, accessibility.APP_ENV),
 }
+# Groups that run somewhere other than a private Xvfb.
+SESSIONS = {"wayland": HeadlessSession, "wayland-pointer": NestedSession}
 
 
 def make_screenshot(binary, out):
@@ -715,7 +789,7 @@ def main():
         began = time.monotonic()
         last_screen = [None]
         try:
-            with Session(binary, extra_env=env) as s:
+            with SESSIONS.get(name, Session)(binary, extra_env=env) as s:
                 try:
                     test(s)
                 finally:
