@@ -26,21 +26,18 @@ def client_rect(shot):
     """The window's client area: the rectangle of the form's light yellow."""
     pattern = bytes(BACKGROUND)
     stride = shot.width * 3
-    left = top = right = bottom = None
+    xs, ys = [], []
     for y in range(shot.height):
         row = shot.data[y * stride:(y + 1) * stride]
-        first = next((i for i in range(row.find(pattern), len(row), 3) if i >= 0 and row[i:i + 3] == pattern), None) \
-            if pattern in row else None
-        if first is None:
+        if pattern not in row:
             continue
-        last = max(i for i in range(first, len(row), 3) if row[i:i + 3] == pattern)
-        top = y if top is None else top
-        bottom = y
-        left = first // 3 if left is None else min(left, first // 3)
-        right = last // 3 if right is None else max(right, last // 3)
-    if top is None:
+        found = [i // 3 for i in range(0, stride, 3) if row[i:i + 3] == pattern]
+        if found:
+            xs += [found[0], found[-1]]
+            ys.append(y)
+    if not ys:
         return None
-    return left, top, right - left + 1, bottom - top + 1
+    return min(xs), ys[0], max(xs) - min(xs) + 1, ys[-1] - ys[0] + 1
 
 
 class _Weston:
