@@ -22,11 +22,10 @@ namespace ControlAccessibility {
 
 void install()
 {
-    static const bool installed = [] {
+    [[maybe_unused]] static const bool installed = [] {
         QAccessible::installFactory(accessibleControl);
         return true;
     }();
-    Q_UNUSED(installed);
 }
 
 } // namespace ControlAccessibility

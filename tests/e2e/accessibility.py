@@ -78,6 +78,19 @@ class Reader:
             time.sleep(0.1)
 
 
+def with_reader(session_class):
+    """The session class with a Reader that starts before the program does.
+    Qt asks the accessibility registry once, as it starts, which events anyone
+    listens to; listeners that come later were missed in about half the runs."""
+    class WithReader(session_class):
+        def _start_bus(self):
+            super()._start_bus()
+            self.reader = Reader(self)
+
+    WithReader.__name__ = session_class.__name__ + "WithReader"
+    return WithReader
+
+
 def listing(nodes):
     """The tree as indented text: role, name and description of every object."""
     lines = []

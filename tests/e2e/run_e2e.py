@@ -593,27 +593,30 @@ def spoken(nodes):
     return sorted((n["role"], n["name"]) for n in accessibility.window_controls(nodes))
 
 
-def the_alert(reader, what):
-    """Waits for the one alert the program raised, and the events a screen
-    reader takes as its cue to read it out."""
+def the_alert(reader, trigger, what):
+    """Does trigger(), then waits for the one alert the program raises and for
+    the events a screen reader takes as its cue to read it out."""
+    reader.events()
+    trigger()
     nodes = reader.wait_tree(lambda t: accessibility.alerts(t), what=what)
     deadline = time.monotonic() + 5
-    cues = []
+    seen, cues = [], []
     while not cues and time.monotonic() < deadline:
-        cues = [e for e in reader.events() if e["role"] == "alert"
+        seen += reader.events()
+        cues = [e for e in seen if e["role"] == "alert"
                 and (e["type"] == "window:activate"
-                                                   or e["type"] == "object:state-changed:showing" and e["detail1"] == 1)]
+                     or e["type"] == "object:state-changed:showing" and e["detail1"] == 1)]
         time.sleep(0.05)
     found = accessibility.alerts(nodes)
     check(len(found) == 1, "%s: %d alerts" % (what, len(found)))
-    check(cues, "%s: the alert raised no window:activate or showing event" % what)
+    check(cues, "%s: the alert raised no window:activate or showing event; events: %s" % (what, seen))
     return found[0], sorted({e["type"] for e in cues})
 
 
 def test_accessibility(s):
     """Over AT-SPI every control has a distinct name from the window's own
     captions; the labels carry their values; the messages are alerts."""
-    reader = accessibility.Reader(s)
+    reader = s.reader
     nodes = reader.wait_tree(lambda t: len(accessibility.window_controls(t)) >= len(SPOKEN),
                              what="the window's controls on the accessibility bus")
     print(accessibility.listing(nodes))
@@ -634,8 +637,7 @@ def test_accessibility(s):
 
     # "Complete !" after a click with the real pointer, answered over AT-SPI.
     source = area(s.wait_stable(), "Picture2")
-    s.click(*lower_right("Command1"))
-    alert, cues = the_alert(reader, "the separation's message")
+    alert, cues = the_alert(reader, lambda: s.click(*lower_right("Command1")), "the separation's message")
     print("alert after 三色分解: %s, cued by %s" % (alert, cues))
     check(alert == {"name": "RGB Separation", "labels": ["Complete !"], "buttons": ["OK"]},
           "the separation's alert reads %s" % alert)
@@ -654,8 +656,7 @@ def test_accessibility(s):
     path = os.path.join(s.tmp.name, "notes.png")
     with open(path, "wb") as f:
         f.write(b"not a picture at all\n")
-    open_file(s, path)
-    alert, cues = the_alert(reader, "the refusal")
+    alert, cues = the_alert(reader, lambda: open_file(s, path), "the refusal")
     print("alert for a bad file: %s, cued by %s" % (alert, cues))
     check(alert["name"] == "RGB Separation" and alert["buttons"] == ["OK"]
           and any(t.startswith("Cannot open") and "notes.png" in t for t in alert["labels"]),
@@ -669,23 +670,21 @@ def test_wayland(s):
     a headless weston: driven over AT-SPI, judged by weston's screenshots."""
     check("DISPLAY" not in s.env, "an X display is set")
     test_start(s)
-    reader = accessibility.Reader(s)
+    reader = s.reader
     nodes = reader.wait_tree(lambda t: len(accessibility.window_controls(t)) >= len(SPOKEN),
                              what="the window's controls on the accessibility bus")
     check(spoken(nodes) == SPOKEN, "names and roles differ on Wayland: %s" % spoken(nodes))
 
     source = area(s.wait_stable(), "Picture2")
-    reader.act("push button", "三色分解")
-    alert, _ = the_alert(reader, "the separation's message")
+    alert, _ = the_alert(reader, lambda: reader.act("push button", "三色分解"), "the separation's message")
     check(alert == {"name": "RGB Separation", "labels": ["Complete !"], "buttons": ["OK"]},
           "the separation's alert reads %s" % alert)
     reader.act("push button", "OK")
     reader.wait_tree(lambda t: not accessibility.alerts(t), what="the alert to go")
     expect_areas(s, separated(source))
-    # The stored values stay until a probe shows them; with no pointer on this
-    # compositor the labels can only be seen to keep their letters.
-    check([n for n in ("R", "G", "B") if ("label", n) not in spoken(reader.tree())] == [],
-          "the channel labels changed without a probe")
+    # Only a probe shows the stored values, and a probe needs a pointer, which
+    # this compositor lacks (wayland-pointer has one): the letters stay.
+    check(all(("label", n) in spoken(reader.tree()) for n in "RGB"), "the channel labels changed without a probe")
 
     reader.act("push button", "終了")
     try:
@@ -704,10 +703,9 @@ def test_wayland_pointer(s):
     start = s.wait_stable()
     source = area(start, "Picture2")
     compare("Picture2 (built-in picture)", source, decode_builtin())
-    reader = accessibility.Reader(s)
+    reader = s.reader
 
-    s.click(*lower_right("Command1"))
-    alert, _ = the_alert(reader, "the separation's message")
+    alert, _ = the_alert(reader, lambda: s.click(*lower_right("Command1")), "the separation's message")
     check(alert["labels"] == ["Complete !"], "the separation's alert reads %s" % alert)
     s.key("Return")
     reader.wait_tree(lambda t: not accessibility.alerts(t), what="Return to answer the alert")
@@ -745,8 +743,10 @@ GROUPS = {
     "wayland": (test_wayland, accessibility.APP_ENV),
     "wayland-pointer": (test_wayland_pointer, accessibility.APP_ENV),
 }
-# Groups that run somewhere other than a private Xvfb.
-SESSIONS = {"wayland": HeadlessSession, "wayland-pointer": NestedSession}
+# Groups that run somewhere other than a plain private Xvfb.
+SESSIONS = {"accessibility": accessibility.with_reader(Session),
+            "wayland": accessibility.with_reader(HeadlessSession),
+            "wayland-pointer": accessibility.with_reader(NestedSession)}
 
 
 def make_screenshot(binary, out):
