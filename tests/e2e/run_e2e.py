@@ -665,6 +665,42 @@ def test_accessibility(s):
     s.wait_no_window(MESSAGE_TITLE)
 
 
+def test_dark_theme(s):
+    """Under GNOME's dark theme, through Qt's GTK 3 platform theme, every
+    label's and the tip's text stands out from its fixed background by at
+    least 4.5 : 1 on the screen."""
+    def luminance(c):
+        lin = [v / 255 / 12.92 if v / 255 <= 0.04045 else ((v / 255 + 0.055) / 1.055) ** 2.4 for v in c]
+        return 0.2126 * lin[0] + 0.7152 * lin[1] + 0.0722 * lin[2]
+
+    def contrast(a, b):
+        la, lb = sorted((luminance(a), luminance(b)))
+        return (lb + 0.05) / (la + 0.05)
+
+    def strongest_ink(shot, x, y, w, h, back):
+        inside = {shot.pixel(x + i, y + j) for j in range(h) for i in range(w)}
+        return max(inside, key=lambda c: contrast(c, back))
+
+    # The theme really is dark: the buttons' faces went dark.
+    shot = s.wait_stable()
+    bx, by, bw, bh = BUTTONS["Command4"]
+    face = shot.pixel(bx + 4, by + bh // 2)
+    check(sum(face) < 3 * 100, "the button face is %s: no dark theme" % (face,))
+    found = {}
+    for name, (x, y, w, h, back) in LABELS.items():
+        ink = strongest_ink(shot, x + 1, y + 1, w - 2, h - 2, back)
+        found[name] = (ink, round(contrast(ink, back), 2))
+    # The tip, shown by the pointer in Command2's upper-left quarter.
+    s.move(BUTTONS["Command2"][0] + 5, BUTTONS["Command2"][1] + 5)
+    tx, ty = BUTTONS["Command2"][0] + BUTTONS["Command2"][2], BUTTONS["Command2"][1]
+    shot = s.wait_until(lambda sh: tip_shown_at(sh, tx, ty), what="the tip")
+    ink = strongest_ink(shot, tx + 4, ty + 4, TIP_SIZE[0] - 20, TIP_SIZE[1] - 8, TIP_BASE)
+    found["Text1"] = (ink, round(contrast(ink, TIP_BASE), 2))
+    print("text colour and contrast on its background: %s" % found)
+    weak = {n: f for n, f in found.items() if f[1] < 4.5}
+    check(not weak, "text that does not read under the dark theme: %s" % weak)
+
+
 def test_wayland(s):
     """Start, separation, "Complete !" and exit as a native Wayland client of
     a headless weston: driven over AT-SPI, judged by weston's screenshots."""
@@ -740,6 +776,7 @@ GROUPS = {
     "quit": (test_quit, {}),
     "scale2": (test_scale2, {"QT_SCALE_FACTOR": "2"}),
     "accessibility": (test_accessibility, accessibility.APP_ENV),
+    "dark-theme": (test_dark_theme, {"QT_QPA_PLATFORMTHEME": "gtk3", "GTK_THEME": "Adwaita:dark"}),
     "wayland": (test_wayland, accessibility.APP_ENV),
     "wayland-pointer": (test_wayland_pointer, accessibility.APP_ENV),
 }
