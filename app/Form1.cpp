@@ -34,6 +34,7 @@ Form1::Form1(QWidget *parent)
         font.setPointSizeF(TitlePointSize);
         label->setFont(font);
     }
+    // Label text with no colour of its own is in the platform's button-text colour.
     for (CaptionLabel *label : findChildren<CaptionLabel *>())
         ReadableText::keep(label, QPalette::Window, QPalette::WindowText, QPalette::ButtonText);
     ReadableText::keep(ui.Text1, QPalette::Base, QPalette::Text, QPalette::Text);

@@ -24,7 +24,9 @@ QAccessible::State CaptionLabelAccessible::state() const
 
 QString CaptionLabelAccessible::spokenName(const QString &title, const QString &caption)
 {
-    if (title.isEmpty() || caption.isEmpty() || caption == title)
-        return title.isEmpty() ? caption : title;
+    if (title.isEmpty())
+        return caption;
+    if (caption.isEmpty() || caption == title)
+        return title;
     return title + QStringLiteral(": ") + caption;
 }
