@@ -5,6 +5,7 @@
 #include "OpenFileDialog.h"
 #include "PictureLoader.h"
 #include "Probe.h"
+#include "ReadableText.h"
 #include "Separation.h"
 
 #include <QCoreApplication>
@@ -18,6 +19,9 @@ const QString SubstituteFont = QStringLiteral("IPAPGothic");
 // Designer stores whole points only.
 constexpr qreal TitlePointSize = 20.25;
 
+const QString Command1Help = QStringLiteral("R,G,B,and Reverse Pictures are drawn");
+const QString Command2Help = QStringLiteral("Choose a picture, and it appears at the left box.");
+
 } // namespace
 
 Form1::Form1(QWidget *parent)
@@ -30,6 +34,13 @@ Form1::Form1(QWidget *parent)
         font.setPointSizeF(TitlePointSize);
         label->setFont(font);
     }
+    // Label text with no colour of its own is in the platform's button-text colour.
+    for (CaptionLabel *label : findChildren<CaptionLabel *>())
+        ReadableText::keep(label, QPalette::Window, QPalette::WindowText, QPalette::ButtonText);
+    ReadableText::keep(ui.Text1, QPalette::Base, QPalette::Text, QPalette::Text);
+    // The tips show only under a pointer; screen readers give them with the button.
+    ui.Command1->setAccessibleDescription(Command1Help);
+    ui.Command2->setAccessibleDescription(Command2Help);
     setFixedSize(size());
     ui.Picture1->setFocus();
     route();
@@ -58,7 +69,7 @@ void Form1::Command1_Click()
 
 void Form1::Command1_MouseMove(Qt::MouseButtons, Qt::KeyboardModifiers, float x, float y)
 {
-    showHelpTip(*ui.Command1, QStringLiteral("R,G,B,and Reverse Pictures are drawn"), x, y);
+    showHelpTip(*ui.Command1, Command1Help, x, y);
 }
 
 void Form1::Command2_Click()
@@ -81,7 +92,7 @@ void Form1::Command2_Click()
 
 void Form1::Command2_MouseMove(Qt::MouseButtons, Qt::KeyboardModifiers, float x, float y)
 {
-    showHelpTip(*ui.Command2, QStringLiteral("Choose a picture, and it appears at the left box."), x, y);
+    showHelpTip(*ui.Command2, Command2Help, x, y);
 }
 
 void Form1::Command4_Click()

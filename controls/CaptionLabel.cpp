@@ -1,8 +1,20 @@
 #include "CaptionLabel.h"
 
+#include "ControlAccessibility.h"
+
+#include <QAccessible>
+
 CaptionLabel::CaptionLabel(QWidget *parent)
     : QLabel(parent)
 {
+    ControlAccessibility::install();
+}
+
+void CaptionLabel::setAccessibleTitle(const QString &title)
+{
+    m_accessibleTitle = title;
+    QAccessibleEvent event(this, QAccessible::NameChanged);
+    QAccessible::updateAccessibility(&event);
 }
 
 void CaptionLabel::setCaption(const QString &caption)

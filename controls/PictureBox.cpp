@@ -1,5 +1,7 @@
 #include "PictureBox.h"
 
+#include "ControlAccessibility.h"
+
 #include <QElapsedTimer>
 #include <QMouseEvent>
 #include <QPainter>
@@ -41,6 +43,7 @@ PictureBox::PictureBox(QWidget *parent)
     setFrameStyle(QFrame::Panel | QFrame::Sunken);
     setLineWidth(2);
     setFocusPolicy(Qt::StrongFocus);
+    ControlAccessibility::install();
 }
 
 void PictureBox::setBackColor(const QColor &colour)

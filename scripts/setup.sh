@@ -11,6 +11,7 @@ PACKAGES=(
   qt6-base-dev qt6-base-dev-tools qt6-image-formats-plugins libgl-dev
   fonts-ipafont-gothic
   xvfb xauth xdotool x11-utils imagemagick dbus python3
+  at-spi2-core python3-gi gir1.2-atspi-2.0 qt6-wayland weston qt6-gtk-platformtheme
   dpkg-dev file fontconfig desktop-file-utils appstream
   clang libclang-rt-14-dev
 )

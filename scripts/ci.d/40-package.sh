@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the Debian package in its own Release tree, checks what it ships,
 # installs it the way a user would and starts the installed program from its
-# desktop entry under a private X server.
+# desktop entry under a private X server, then natively under a headless
+# Wayland compositor.
 #
 # Installing goes into this machine with apt-get, so the package's Depends are
 # really resolved; that needs root (CI runs as root on a throwaway machine).
@@ -21,12 +22,13 @@ fail() { echo "40-package: FAIL: $*" >&2; exit 1; }
 step() { echo "-- $* ($((SECONDS - started)) s)"; }
 
 for tool in cmake cpack ninja dpkg-deb dpkg-shlibdeps desktop-file-validate appstreamcli \
-            file readelf Xvfb xdotool fc-match; do
+            file readelf Xvfb xdotool fc-match weston weston-screenshooter convert; do
   command -v "$tool" >/dev/null || fail "$tool is missing; run scripts/setup.sh first"
 done
 
 scratch="$(mktemp -d)"
 xvfb_pid=""
+weston_pid=""
 app_pid=""
 installed_here=""
 cleanup() {
@@ -35,6 +37,7 @@ cleanup() {
   set +e
   if [[ -n "$app_pid" ]]; then kill "$app_pid" 2>/dev/null; wait "$app_pid" 2>/dev/null; fi
   if [[ -n "$xvfb_pid" ]]; then kill "$xvfb_pid" 2>/dev/null; wait "$xvfb_pid" 2>/dev/null; fi
+  if [[ -n "$weston_pid" ]]; then kill "$weston_pid" 2>/dev/null; wait "$weston_pid" 2>/dev/null; fi
   # Leave a developer's machine as it was: remove the package only if this
   # stage was the one to put it there.
   if [[ -n "$installed_here" ]]; then
@@ -66,7 +69,7 @@ depends="$(dpkg-deb -f "$deb" Depends)"
 echo "Depends: $depends"
 # Names with a trailing space or comma so that libqt6gui6 does not match a
 # hypothetical libqt6gui6-extra.
-for needed in libqt6core6 libqt6gui6 libqt6widgets6 qt6-qpa-plugins qt6-image-formats-plugins \
+for needed in libqt6core6 libqt6gui6 libqt6widgets6 qt6-qpa-plugins qt6-wayland qt6-image-formats-plugins \
               fonts-ipafont-gothic; do
   grep -Eq "(^|, )$needed( |,|$)" <<<"$depends" || fail "Depends lacks $needed"
 done
@@ -172,6 +175,53 @@ done
 geometry="$(xdotool getwindowgeometry "$window" | sed -n 's/.*Geometry: //p')"
 echo "window $window \"$WINDOW_TITLE\" appeared, $geometry"
 kill -0 "$app_pid" 2>/dev/null || fail "the program exited right after showing its window"
+kill "$app_pid"
+wait "$app_pid" 2>/dev/null || true
+app_pid=""
+
+step "start the installed program natively under Wayland (headless weston)"
+# The Wayland platform plugin comes only from the qt6-wayland dependency; with
+# no X display to fall back to, the program fails at once without it.
+runtime="$scratch/runtime"
+mkdir -m 0700 "$runtime"
+socket="rgb-package-$$"
+XDG_RUNTIME_DIR="$runtime" weston --backend=headless-backend.so --use-pixman --shell=desktop-shell.so \
+  --socket="$socket" --no-config --debug --idle-time=0 >"$scratch/weston.log" 2>&1 &
+weston_pid=$!
+deadline=$((SECONDS + START_TIMEOUT))
+until [[ -S "$runtime/$socket" ]]; do
+  kill -0 "$weston_pid" 2>/dev/null && ((SECONDS < deadline)) || { cat "$scratch/weston.log" >&2; fail "weston did not start"; }
+  sleep 0.1
+done
+env -u DISPLAY XDG_RUNTIME_DIR="$runtime" WAYLAND_DISPLAY="$socket" QT_QPA_PLATFORM=wayland \
+  "$program" "${exec_words[@]:1}" >"$scratch/app-wayland.log" 2>&1 &
+app_pid=$!
+# The window is there once weston's output shows the form's light yellow.
+shots="$scratch/shots"
+mkdir "$shots"
+shown=""
+while [[ -z "$shown" ]]; do
+  if ! kill -0 "$app_pid" 2>/dev/null; then
+    wait "$app_pid" && status=0 || status=$?
+    app_pid=""
+    echo "--- program output:" >&2; cat "$scratch/app-wayland.log" >&2
+    fail "the installed program exited with status $status under Wayland before showing its window"
+  fi
+  rm -f "$shots"/*
+  (cd "$shots" && XDG_RUNTIME_DIR="$runtime" WAYLAND_DISPLAY="$socket" weston-screenshooter >/dev/null 2>&1) || true
+  for shot in "$shots"/*.png; do
+    [[ -f "$shot" ]] || continue
+    yellow="$(convert "$shot" -fill black +opaque 'rgb(255,255,128)' -fill white -opaque 'rgb(255,255,128)' \
+               -format '%[fx:int(mean*w*h+0.5)]' info:)"
+    ((yellow > 0)) && shown="$yellow"
+  done
+  if [[ -z "$shown" ]] && ((SECONDS >= deadline)); then
+    echo "--- program output:" >&2; cat "$scratch/app-wayland.log" >&2
+    fail "the installed program is running but showed no window under Wayland within $START_TIMEOUT s"
+  fi
+  [[ -n "$shown" ]] || sleep 0.2
+done
+echo "window shown on weston: $shown pixels of the form's background"
 kill "$app_pid"
 wait "$app_pid" 2>/dev/null || true
 app_pid=""

@@ -1,5 +1,6 @@
 #include "CaptionLabel.h"
 
+#include <QAccessible>
 #include <QTest>
 
 class TestCaptionLabel : public QObject
@@ -37,6 +38,35 @@ private slots:
                                                    : QSize(metrics.horizontalAdvance(caption) + border,
                                                            metrics.height() + border);
         QCOMPARE(label.size(), expected);
+    }
+
+    // A screen reader hears what the label stands for with what it shows.
+    void accessible_name_data()
+    {
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("no title: the caption") << "" << "原画像" << "原画像";
+        QTest::newRow("value after its title") << "R %" << "100" << "R %: 100";
+        QTest::newRow("caption that is the title") << "R" << "R" << "R";
+        QTest::newRow("empty caption: the title alone") << "G" << "" << "G";
+    }
+
+    void accessible_name()
+    {
+        QFETCH(QString, title);
+        QFETCH(QString, caption);
+        QFETCH(QString, name);
+        QWidget window;
+        CaptionLabel label(&window);
+        label.setAccessibleTitle(title);
+        label.setCaption(QStringLiteral("0"));
+        label.setCaption(caption);
+        QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(&label);
+        QVERIFY(accessible);
+        QCOMPARE(accessible->text(QAccessible::Name), name);
+        QCOMPARE(accessible->role(), QAccessible::StaticText);
+        QVERIFY(accessible->state().readOnly);
     }
 };
 

@@ -19,6 +19,8 @@ import traceback
 import zlib
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import accessibility  # noqa: E402
+from wlsession import HeadlessSession, NestedSession  # noqa: E402
 from xsession import DriverError, Session, end_cleanly_on_signals  # noqa: E402
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -45,6 +47,18 @@ LABELS = {                          # x, y, width, height at start, background
     "Label3": (464, 216, 23, 31, (0, 0, 255)), "Label6": (368, 432, 41, 17, (255, 255, 255)),
     "Label7": (368, 464, 41, 17, (255, 255, 255)), "Label8": (368, 496, 41, 17, (255, 255, 255)),
 }
+# What a screen reader finds in the window, role and name, from its captions:
+# each picture box after the caption above it or the command that fills it,
+# each scroll bar and value label after its channel.
+SPOKEN = sorted([
+    ("image", "原画像"), ("image", "反転画像"), ("image", "R 画像"), ("image", "G 画像"),
+    ("image", "B 画像"), ("image", "合成画像"),
+    ("push button", "画像入力"), ("push button", "三色分解"), ("push button", "合成"), ("push button", "終了"),
+    ("scroll bar", "R %"), ("scroll bar", "G %"), ("scroll bar", "B %"),
+    ("label", "R %: 100"), ("label", "G %: 100"), ("label", "B %: 100"),
+    ("label", "原画像"), ("label", "反転画像"), ("label", "R"), ("label", "G"), ("label", "B"),
+    ("text", "Help tip"),
+])
 TIP_SIZE = (57, 57)
 TIP_BASE = (192, 255, 255)
 MESSAGE_TITLE = "^RGB Separation$"
@@ -575,6 +589,183 @@ def test_scale2(s):
         compare(name + " at scale 2", area(shot, name, scale=2), pixels)
 
 
+def spoken(nodes):
+    return sorted((n["role"], n["name"]) for n in accessibility.window_controls(nodes))
+
+
+def the_alert(reader, trigger, what):
+    """Does trigger(), then waits for the one alert the program raises and for
+    the events a screen reader takes as its cue to read it out."""
+    reader.events()
+    trigger()
+    nodes = reader.wait_tree(lambda t: accessibility.alerts(t), what=what)
+    deadline = time.monotonic() + 5
+    seen, cues = [], []
+    while not cues and time.monotonic() < deadline:
+        seen += reader.events()
+        cues = [e for e in seen if e["role"] == "alert"
+                and (e["type"] == "window:activate"
+                     or e["type"] == "object:state-changed:showing" and e["detail1"] == 1)]
+        time.sleep(0.05)
+    found = accessibility.alerts(nodes)
+    check(len(found) == 1, "%s: %d alerts" % (what, len(found)))
+    check(cues, "%s: the alert raised no window:activate or showing event; events: %s" % (what, seen))
+    return found[0], sorted({e["type"] for e in cues})
+
+
+def test_accessibility(s):
+    """Over AT-SPI every control has a distinct name from the window's own
+    captions; the labels carry their values; the messages are alerts."""
+    reader = s.reader
+    nodes = reader.wait_tree(lambda t: len(accessibility.window_controls(t)) >= len(SPOKEN),
+                             what="the window's controls on the accessibility bus")
+    print(accessibility.listing(nodes))
+    names = spoken(nodes)
+    check(names == SPOKEN, "names and roles differ:\n  shown %s\n  want  %s" % (names, SPOKEN))
+    check(len(set(names)) == len(names), "two controls share a role and a name")
+    controls = accessibility.window_controls(nodes)
+    for n in controls:
+        if n["role"] in ("image", "scroll bar") or n["name"].startswith(("R", "G", "B")):
+            check(n["description"], "%s %r has no description" % (n["role"], n["name"]))
+        if n["role"] == "scroll bar":
+            check(n.get("value") == 100, "%s reads %s" % (n["name"], n.get("value")))
+    check(all(n["focusable"] for n in controls if n["role"] == "image"), "a picture box cannot take the focus")
+
+    # The value label follows its scroll bar moved as a screen reader moves it.
+    reader.set_value("scroll bar", "G %", 250)
+    reader.wait_tree(lambda t: ("label", "G %: 250") in spoken(t), what="G %'s label to read 250")
+
+    # "Complete !" after a click with the real pointer, answered over AT-SPI.
+    source = area(s.wait_stable(), "Picture2")
+    alert, cues = the_alert(reader, lambda: s.click(*lower_right("Command1")), "the separation's message")
+    print("alert after 三色分解: %s, cued by %s" % (alert, cues))
+    check(alert == {"name": "RGB Separation", "labels": ["Complete !"], "buttons": ["OK"]},
+          "the separation's alert reads %s" % alert)
+    reader.act("push button", "OK")
+    s.wait_no_window(MESSAGE_TITLE)
+    reader.wait_tree(lambda t: not accessibility.alerts(t), what="the alert to go")
+
+    # A press on the source box: the labels read out that pixel's values.
+    x, y = find_pixel(source, lambda p: p[0] != p[1] != p[2] and p[0] > 20)
+    bx, by = BOXES["Picture2"]
+    s.click(bx + FRAME + x, by + FRAME + y)
+    want = [("label", "%s: %d" % (c, v)) for c, v in zip("RGB", source[y][x])]
+    reader.wait_tree(lambda t: all(w in spoken(t) for w in want), what="the probe's values %s" % want)
+
+    # A refused file is an alert too, naming the file.
+    path = os.path.join(s.tmp.name, "notes.png")
+    with open(path, "wb") as f:
+        f.write(b"not a picture at all\n")
+    alert, cues = the_alert(reader, lambda: open_file(s, path), "the refusal")
+    print("alert for a bad file: %s, cued by %s" % (alert, cues))
+    check(alert["name"] == "RGB Separation" and alert["buttons"] == ["OK"]
+          and any(t.startswith("Cannot open") and "notes.png" in t for t in alert["labels"]),
+          "the refusal's alert reads %s" % alert)
+    reader.act("push button", "OK")
+    s.wait_no_window(MESSAGE_TITLE)
+
+
+def test_dark_theme(s):
+    """Under GNOME's dark theme, through Qt's GTK 3 platform theme, every
+    label's and the tip's text stands out from its fixed background by at
+    least 4.5 : 1 on the screen."""
+    def luminance(c):
+        lin = [v / 255 / 12.92 if v / 255 <= 0.04045 else ((v / 255 + 0.055) / 1.055) ** 2.4 for v in c]
+        return 0.2126 * lin[0] + 0.7152 * lin[1] + 0.0722 * lin[2]
+
+    def contrast(a, b):
+        la, lb = sorted((luminance(a), luminance(b)))
+        return (lb + 0.05) / (la + 0.05)
+
+    def strongest_ink(shot, x, y, w, h, back):
+        inside = {shot.pixel(x + i, y + j) for j in range(h) for i in range(w)}
+        return max(inside, key=lambda c: contrast(c, back))
+
+    # The theme really is dark: the buttons' faces went dark.
+    shot = s.wait_stable()
+    bx, by, bw, bh = BUTTONS["Command4"]
+    face = shot.pixel(bx + 4, by + bh // 2)
+    check(sum(face) < 3 * 100, "the button face is %s: no dark theme" % (face,))
+    found = {}
+    for name, (x, y, w, h, back) in LABELS.items():
+        ink = strongest_ink(shot, x + 1, y + 1, w - 2, h - 2, back)
+        found[name] = (ink, round(contrast(ink, back), 2))
+    # The tip, shown by the pointer in Command2's upper-left quarter.
+    s.move(BUTTONS["Command2"][0] + 5, BUTTONS["Command2"][1] + 5)
+    tx, ty = BUTTONS["Command2"][0] + BUTTONS["Command2"][2], BUTTONS["Command2"][1]
+    shot = s.wait_until(lambda sh: tip_shown_at(sh, tx, ty), what="the tip")
+    ink = strongest_ink(shot, tx + 4, ty + 4, TIP_SIZE[0] - 20, TIP_SIZE[1] - 8, TIP_BASE)
+    found["Text1"] = (ink, round(contrast(ink, TIP_BASE), 2))
+    print("text colour and contrast on its background: %s" % found)
+    weak = {n: f for n, f in found.items() if f[1] < 4.5}
+    check(not weak, "text that does not read under the dark theme: %s" % weak)
+
+
+def test_wayland(s):
+    """Start, separation, "Complete !" and exit as a native Wayland client of
+    a headless weston: driven over AT-SPI, judged by weston's screenshots."""
+    check("DISPLAY" not in s.env, "an X display is set")
+    test_start(s)
+    reader = s.reader
+    nodes = reader.wait_tree(lambda t: len(accessibility.window_controls(t)) >= len(SPOKEN),
+                             what="the window's controls on the accessibility bus")
+    check(spoken(nodes) == SPOKEN, "names and roles differ on Wayland: %s" % spoken(nodes))
+
+    source = area(s.wait_stable(), "Picture2")
+    alert, _ = the_alert(reader, lambda: reader.act("push button", "三色分解"), "the separation's message")
+    check(alert == {"name": "RGB Separation", "labels": ["Complete !"], "buttons": ["OK"]},
+          "the separation's alert reads %s" % alert)
+    reader.act("push button", "OK")
+    reader.wait_tree(lambda t: not accessibility.alerts(t), what="the alert to go")
+    expect_areas(s, separated(source))
+    # Only a probe shows the stored values, and a probe needs a pointer, which
+    # this compositor lacks (wayland-pointer has one): the letters stay.
+    check(all(("label", n) in spoken(reader.tree()) for n in "RGB"), "the channel labels changed without a probe")
+
+    reader.act("push button", "終了")
+    try:
+        code = s.app.wait(timeout=5)
+    except subprocess.TimeoutExpired:
+        raise Failure("the program still runs 5 s after 終了")
+    check(code == 0, "exit code %d" % code)
+
+
+def test_wayland_pointer(s):
+    """The same program on weston with a seat: a real pointer separates,
+    probes and quits, and the screen is read exactly."""
+    check(tuple(s.size) == CLIENT, "client size is %s, want %s" % (s.size, CLIENT))
+    # weston draws the pointer into its output: keep it off the window.
+    s.xdotool("mousemove", 2, 760)
+    start = s.wait_stable()
+    source = area(start, "Picture2")
+    compare("Picture2 (built-in picture)", source, decode_builtin())
+    reader = s.reader
+
+    alert, _ = the_alert(reader, lambda: s.click(*lower_right("Command1")), "the separation's message")
+    check(alert["labels"] == ["Complete !"], "the separation's alert reads %s" % alert)
+    s.key("Return")
+    reader.wait_tree(lambda t: not accessibility.alerts(t), what="Return to answer the alert")
+    expect_areas(s, separated(source))
+
+    x, y = find_pixel(source, lambda p: p[0] >= 100 and 10 <= p[1] < 100 and p[2] < 10)
+    bx, by = BOXES["Picture2"]
+    s.click(bx + FRAME + x, by + FRAME + y)
+    want = [("label", "%s: %d" % (c, v)) for c, v in zip("RGB", source[y][x])]
+    reader.wait_tree(lambda t: all(w in spoken(t) for w in want), what="the probe's values %s" % want)
+    s.xdotool("mousemove", 2, 760)
+    shot = s.wait_stable()
+    (w1, h1), (w2, h2), (w3, h3) = (label_extent(shot, n) for n in ("Label1", "Label2", "Label3"))
+    check(w1 > w2 > w3 > 2 and h1 == h2 == h3 > 2, "labels for %s are %s"
+          % (source[y][x], [(w1, h1), (w2, h2), (w3, h3)]))
+
+    s.click(*lower_right("Command4"))
+    try:
+        code = s.app.wait(timeout=5)
+    except subprocess.TimeoutExpired:
+        raise Failure("the program still runs 5 s after 終了")
+    check(code == 0, "exit code %d" % code)
+
+
 GROUPS = {
     "start": (test_start, {}),
     "separation": (test_separation, {}),
@@ -584,7 +775,15 @@ GROUPS = {
     "help-tip": (test_help_tip, {}),
     "quit": (test_quit, {}),
     "scale2": (test_scale2, {"QT_SCALE_FACTOR": "2"}),
+    "accessibility": (test_accessibility, accessibility.APP_ENV),
+    "dark-theme": (test_dark_theme, {"QT_QPA_PLATFORMTHEME": "gtk3", "GTK_THEME": "Adwaita:dark"}),
+    "wayland": (test_wayland, accessibility.APP_ENV),
+    "wayland-pointer": (test_wayland_pointer, accessibility.APP_ENV),
 }
+# Groups that run somewhere other than a plain private Xvfb.
+SESSIONS = {"accessibility": accessibility.with_reader(Session),
+            "wayland": accessibility.with_reader(HeadlessSession),
+            "wayland-pointer": accessibility.with_reader(NestedSession)}
 
 
 def make_screenshot(binary, out):
@@ -627,7 +826,7 @@ def main():
         began = time.monotonic()
         last_screen = [None]
         try:
-            with Session(binary, extra_env=env) as s:
+            with SESSIONS.get(name, Session)(binary, extra_env=env) as s:
                 try:
                     test(s)
                 finally:
