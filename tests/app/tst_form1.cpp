@@ -1,3 +1,4 @@
+#include "ApplicationSetup.h"
 #include "FormWindow.h"
 
 #include "Composition.h"
@@ -30,7 +31,7 @@ class TestForm1 : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase() { QApplication::setApplicationName(QStringLiteral("RGB Separation")); }
+    void initTestCase() { setUpApplication(); }
 
     void window()
     {
@@ -254,8 +255,7 @@ private slots:
         if (separated)
             w.separate();
         const QPoint pixel(93, 83);
-        QTest::mouseClick(w.box("Picture2"), Qt::MouseButton(button), Qt::KeyboardModifiers(modifiers),
-                          pixel + QPoint(2, 2));
+        w.clickAt(w.box("Picture2"), pixel + QPoint(2, 2), Qt::MouseButton(button), Qt::KeyboardModifiers(modifiers));
 
         const QRgb shown = w.box("Picture2")->image().pixel(pixel);
         const QStringList expected = separated ? QStringList{QString::number(qRed(shown)), QString::number(qGreen(shown)),
@@ -324,7 +324,7 @@ private slots:
 
         Window w;
         w.separate();
-        QTest::mouseClick(w.box("Picture2"), Qt::LeftButton, {}, QPoint(12, 12));
+        w.clickAt(w.box("Picture2"), QPoint(12, 12));
         const QString probedBefore = w.label("Label1")->text();
         const QImage builtIn = w.box("Picture2")->image();
         const int redBefore = w.form.planes().RedPlane.value(100, 100);
@@ -344,7 +344,7 @@ private slots:
 
         // The planes still hold the built-in picture.
         QCOMPARE(w.form.planes().RedPlane.value(100, 100), redBefore);
-        QTest::mouseClick(w.box("Picture2"), Qt::LeftButton, {}, QPoint(12, 12));
+        w.clickAt(w.box("Picture2"), QPoint(12, 12));
         QCOMPARE(w.label("Label1")->text(), probedBefore);
         w.compose();
         QCOMPARE(w.box("Picture6")->image(), builtIn);

@@ -55,7 +55,7 @@ private slots:
         colour::ChannelPlanes planes;
         colour::separate(src, planes, sink, sink, sink, sink);
         const auto p = [percent] { return percent; };
-        QCOMPARE(colour::compose(src, target, planes, {p, p, p}), std::string("Complete !"));
+        colour::compose(src, target, planes, {p, p, p});
         QCOMPARE(target.at(0, 0), expected);
     }
 

@@ -202,7 +202,7 @@ private slots:
         b.window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&b.window));
         QSignalSpy spy(b.box, &PictureBox::MouseDown);
-        QTest::mousePress(b.box, Qt::RightButton, Qt::ShiftModifier, at);
+        QTest::mouseClick(b.window.windowHandle(), Qt::RightButton, Qt::ShiftModifier, b.box->mapTo(&b.window, at));
         QCOMPARE(spy.count(), reported ? 1 : 0);
         if (reported) {
             QCOMPARE(spy.at(0).at(0).value<Qt::MouseButton>(), Qt::RightButton);
