@@ -3,7 +3,9 @@
 #include <QLabel>
 
 // A label whose caption can make it size itself to its text. It keeps its
-// left and top; an empty caption shrinks it to its border.
+// left and top; an empty caption shrinks it to its border. A self-sizing
+// label fits its text from the moment it is set up, and again when its font
+// changes, so it never shows the size it was laid out with.
 class CaptionLabel : public QLabel
 {
     Q_OBJECT
@@ -13,10 +15,15 @@ public:
     explicit CaptionLabel(QWidget *parent = nullptr);
 
     bool autoSize() const { return m_autoSize; }
-    void setAutoSize(bool on) { m_autoSize = on; }
+    void setAutoSize(bool on);
 
     void setCaption(const QString &caption);
 
+protected:
+    void changeEvent(QEvent *event) override;
+
 private:
+    void fitText();
+
     bool m_autoSize = false;
 };

@@ -97,7 +97,13 @@ private slots:
         Window w;
         QWidget *widget = w.get(name.toLatin1());
         QVERIFY(widget);
-        QCOMPARE(widget->geometry(), QRect(twips.x() / 15, twips.y() / 15, twips.width() / 15, twips.height() / 15));
+        const QRect stored(twips.x() / 15, twips.y() / 15, twips.width() / 15, twips.height() / 15);
+        // A self-sizing label keeps only its stored place; its size is its text's.
+        const auto *captioned = qobject_cast<CaptionLabel *>(widget);
+        if (captioned && captioned->autoSize())
+            QCOMPARE(widget->pos(), stored.topLeft());
+        else
+            QCOMPARE(widget->geometry(), stored);
 
         if (auto *box = qobject_cast<PictureBox *>(widget)) {
             QCOMPARE(box->backColor(), back);
@@ -131,6 +137,33 @@ private slots:
             QCOMPARE(widget->font().pointSizeF(), points);
             QCOMPARE(QFontInfo(widget->font()).family(), QStringLiteral("IPAPGothic"));
         }
+    }
+
+    // The labels that size themselves to their text have that size from the
+    // start, so the channel labels keep one size when image input writes the
+    // same letters again.
+    void self_sizing_labels_fit_their_text_at_start()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("small.png");
+        QImage small(40, 30, QImage::Format_RGB32);
+        small.fill(Qt::gray);
+        QVERIFY(small.save(path));
+
+        Window w;
+        const QList<const char *> names{"Label1", "Label2", "Label3", "Label4", "Label5"};
+        QList<QSize> atStart;
+        for (const char *name : names) {
+            CaptionLabel *label = w.label(name);
+            QVERIFY2(label->autoSize(), name);
+            const QFontMetrics metrics(label->font());
+            const int border = 2 * label->frameWidth();
+            QCOMPARE(label->size(), QSize(metrics.horizontalAdvance(label->text()) + border, metrics.height() + border));
+            atStart << label->size();
+        }
+        QVERIFY(!w.inputImage(path).shown);
+        for (int i = 0; i < names.size(); ++i)
+            QCOMPARE(w.label(names[i])->size(), atStart[i]);
     }
 
     void help_tip_lies_above_the_pictures()
