@@ -15,6 +15,13 @@ namespace {
 // Designer stores whole points only.
 constexpr qreal TitlePointSize = 20.25;
 
+// The help tip's box is 57 pixels square. In the window's own font at 7.5 pt
+// (10 pixels at 96 dpi; 7 pt would draw at 9), the first help text fits whole
+// in four lines, "R,G,B,and" on one of them, and the second shows its first
+// five lines.
+const QString HelpTipFamily = QStringLiteral("IPAPGothic");
+constexpr qreal HelpTipPointSize = 7.5;
+
 } // namespace
 
 Form1::Form1(QWidget *parent)
@@ -27,6 +34,9 @@ Form1::Form1(QWidget *parent)
         font.setPointSizeF(TitlePointSize);
         label->setFont(font);
     }
+    QFont tipFont(HelpTipFamily);
+    tipFont.setPointSizeF(HelpTipPointSize);
+    ui->Text1->setFont(tipFont);
     setFixedSize(size());
     ui->Picture1->setFocus();
     route();

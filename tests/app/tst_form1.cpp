@@ -6,6 +6,7 @@
 #include <QMessageBox>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTextCursor>
 #include <QTest>
 
 using colour::ColourValue;
@@ -440,6 +441,81 @@ private slots:
         QCOMPARE(tip->toPlainText(), first ? QStringLiteral("R,G,B,and Reverse Pictures are drawn")
                                            : QStringLiteral("Choose a picture, and it appears at the left box."));
         QCOMPARE(tip->isVisible(), visible);
+    }
+
+    // The tip as drawn: the words it shows are whole, on one line each and
+    // inside the box, in a font no smaller than 7 pt, and nothing else is
+    // drawn in it (no scroll bar, no word cut at an edge). The first help
+    // text shows whole; the second as far as it fits, from its start.
+    void help_tip_is_readable_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<int>("wordsShown");
+        QTest::newRow("R,G,B,and Reverse Pictures are drawn") << "Command1" << 5;
+        QTest::newRow("Choose a picture, and it appears at the left box.") << "Command2" << 9;
+    }
+
+    void help_tip_is_readable()
+    {
+        QFETCH(QString, button);
+        QFETCH(int, wordsShown);
+        Window w;
+        auto *tip = w.get<QPlainTextEdit>("Text1");
+        // Not where another test leaves the pointer: a move to it would be no move.
+        QTest::mouseMove(w.get(button.toLatin1()), QPoint(6, 6));
+        QTRY_VERIFY(tip->isVisible());
+        const QString text = QString::fromUtf8(QTest::currentDataTag());
+        QCOMPARE(tip->toPlainText(), text);
+        const QFontInfo font(tip->font());
+        QVERIFY2(font.pointSizeF() >= 7.0, qPrintable(QStringLiteral("%1 pt").arg(font.pointSizeF())));
+
+        const QImage shot = tip->grab().toImage();
+        const QRect area = tip->viewport()->geometry();
+        QVERIFY(tip->rect().adjusted(1, 1, -1, -1).contains(area));
+        const auto at = [tip](int position) {
+            QTextCursor cursor(tip->document());
+            cursor.setPosition(position);
+            return tip->cursorRect(cursor).translated(tip->viewport()->pos());
+        };
+        // Each word's glyphs where the layout puts its line and its start.
+        const QFontMetrics metrics(tip->font());
+        const QStringList words = text.split(QLatin1Char(' '));
+        QList<QRect> shown;
+        qsizetype start = 0;
+        for (const QString &word : words) {
+            const QRect first = at(int(start)), last = at(int(start + word.size()));
+            QVERIFY2(first.top() == last.top(), qPrintable(word + " is split across lines"));
+            const QRect drawn = metrics.tightBoundingRect(word).translated(first.left(), first.top() + metrics.ascent());
+            if (area.contains(drawn)) {
+                QVERIFY2(shown.size() == words.indexOf(word), qPrintable(word + " shows after a hidden word"));
+                shown << drawn;
+            }
+            start += word.size() + 1;
+        }
+        QCOMPARE(shown.size(), wordsShown);
+
+        // Ink, pixels well away from the box's light cyan, lies only on the
+        // words shown, and each of them has some.
+        const QRgb base = qRgb(192, 255, 255);
+        QList<int> inkPerWord(shown.size(), 0);
+        for (int y = area.top(); y <= area.bottom(); ++y) {
+            for (int x = area.left(); x <= area.right(); ++x) {
+                const QRgb p = shot.pixel(x, y);
+                if (qAbs(qRed(p) - qRed(base)) + qAbs(qGreen(p) - qGreen(base)) + qAbs(qBlue(p) - qBlue(base)) <= 120)
+                    continue;
+                bool onAWord = false;
+                for (int i = 0; i < shown.size(); ++i) {
+                    if (shown[i].adjusted(-1, -1, 1, 1).contains(x, y)) {
+                        ++inkPerWord[i];
+                        onAWord = true;
+                    }
+                }
+                if (!onAWord)
+                    QFAIL(qPrintable(QStringLiteral("ink beside the words shown at %1,%2").arg(x).arg(y)));
+            }
+        }
+        for (int i = 0; i < shown.size(); ++i)
+            QVERIFY2(inkPerWord[i] > 3, qPrintable(words.at(i) + " is not drawn"));
     }
 
     // Real pointer moves without a pressed button reach the tip; other buttons
