@@ -1,13 +1,13 @@
 #include "ApplicationSetup.h"
 #include "FormWindow.h"
 
-#include "Composition.h"
-
 #include <QMessageBox>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTextCursor>
 #include <QTest>
+
+#include <algorithm>
 
 using colour::ColourValue;
 
@@ -18,9 +18,17 @@ QColor colourOf(ColourValue c)
     return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF));
 }
 
-ColourValue valueOf(QRgb c)
+// A plane value weighted by a percentage, worked in whole numbers apart from
+// the code under test: the nearest integer to value × percent / 100, a half
+// going to the even neighbour, then no more than 255.
+int weighted(int value, int percent)
 {
-    return colour::colourValue(qRed(c), qGreen(c), qBlue(c));
+    const int product = value * percent;
+    int whole = product / 100;
+    const int rest = product % 100;
+    if (rest > 50 || (rest == 50 && whole % 2 == 1))
+        ++whole;
+    return std::min(whole, 255);
 }
 
 using Window = FormWindow;
@@ -332,16 +340,20 @@ private slots:
 
         const QImage source = w.box("Picture2")->image();
         const QImage composed = w.box("Picture6")->image();
+        int halves = 0;  // pixels where rounding halves to even decides
         for (int x = 0; x < 181; ++x) {
             for (int y = 0; y < 149; ++y) {
                 const QRgb s = separated ? source.pixel(x, y) : qRgb(0, 0, 0);
-                const ColourValue expected = colour::colourValue(colour::weightedComponent(qRed(s), percent[0]),
-                                                                 colour::weightedComponent(qGreen(s), percent[1]),
-                                                                 colour::weightedComponent(qBlue(s), percent[2]));
-                if (valueOf(composed.pixel(x, y)) != expected)
-                    QFAIL(qPrintable(QStringLiteral("pixel %1,%2 differs").arg(x).arg(y)));
+                const QRgb expected = qRgb(weighted(qRed(s), percent[0]), weighted(qGreen(s), percent[1]),
+                                           weighted(qBlue(s), percent[2]));
+                if (composed.pixel(x, y) != expected)
+                    QFAIL(qPrintable(QStringLiteral("pixel %1,%2 is %3, want %4")
+                                         .arg(x).arg(y).arg(composed.pixel(x, y), 0, 16).arg(expected, 0, 16)));
+                halves += qRed(s) * percent[0] % 100 == 50;
             }
         }
+        if (percent[0] == 150)
+            QVERIFY(halves > 100);  // the picture tries the rounding, not only the scaling
         if (percent == QList<int>{100, 100, 100} && separated)
             QCOMPARE(composed, source);
     }
@@ -358,8 +370,10 @@ private slots:
 
         Window w;
         w.separate();
+        w.compose();
         w.clickAt(w.box("Picture2"), QPoint(12, 12));
         const QString probedBefore = w.label("Label1")->text();
+        QVERIFY(probedBefore != QStringLiteral("R"));
         const QImage builtIn = w.box("Picture2")->image();
         const int redBefore = w.form.planes().RedPlane.value(100, 100);
 
@@ -368,9 +382,11 @@ private slots:
         QCOMPARE(shown.pixel(39, 29), qRgb(86, 52, 18));
         QCOMPARE(shown.pixel(40, 29), qRgb(255, 255, 255));
         QCOMPARE(shown.pixel(180, 148), qRgb(255, 255, 255));
+        // Every result box was painted above and shows only its background now.
         for (const char *name : {"Picture1", "Picture3", "Picture4", "Picture5", "Picture6"}) {
-            const QImage cleared = w.box(name)->image();
-            QCOMPARE(cleared.pixel(100, 100), w.box(name)->backColor().rgb());
+            QImage blank(181, 149, QImage::Format_RGB32);
+            blank.fill(w.box(name)->backColor());
+            QVERIFY2(w.box(name)->image() == blank, name);
         }
         QCOMPARE(w.label("Label1")->text(), QStringLiteral("R"));
         QCOMPARE(w.label("Label2")->text(), QStringLiteral("G"));
@@ -393,15 +409,29 @@ private slots:
         QCOMPARE(w.box("Picture2")->image(), shown);
     }
 
+    // With every box painted and a probed pixel in the labels, so that a
+    // reset of any of them would show.
     void cancelled_image_input_changes_nothing()
     {
         Window w;
         w.separate();
-        const QImage source = w.box("Picture2")->image(), inverted = w.box("Picture1")->image();
+        w.compose();
+        w.clickAt(w.box("Picture2"), QPoint(40, 30));
+        const QList<const char *> boxes{"Picture1", "Picture2", "Picture3", "Picture4", "Picture5", "Picture6"};
+        const QList<const char *> labels{"Label1", "Label2", "Label3"};
+        QList<QImage> images;
+        for (const char *name : boxes)
+            images << w.box(name)->image();
+        QStringList texts;
+        for (const char *name : labels)
+            texts << w.label(name)->text();
+        QVERIFY2(texts != (QStringList{"R", "G", "B"}), "the probe did not write the labels");
+
         QVERIFY(!w.inputImage(QString()).shown);
-        QCOMPARE(w.box("Picture2")->image(), source);
-        QCOMPARE(w.box("Picture1")->image(), inverted);
-        QCOMPARE(w.label("Label1")->text(), QStringLiteral("R"));
+        for (int i = 0; i < boxes.size(); ++i)
+            QVERIFY2(w.box(boxes[i])->image() == images[i], boxes[i]);
+        for (int i = 0; i < labels.size(); ++i)
+            QCOMPARE(w.label(labels[i])->text(), texts[i]);
     }
 
     void help_tip_data()
