@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QDeadlineTimer>
-#include <QDialog>
 #include <QTest>
 #include <QTimer>
 
@@ -14,9 +13,10 @@
 // test can click a button whose handler waits for the user. answered() tells
 // whether it ever appeared; the watch ends with this object.
 //
-// A T that has not come by the deadline fails the test, and a modal dialog
-// of another kind that stands in its way is rejected, so that the click
-// returns and the test ends instead of hanging until CTest gives up.
+// When the deadline has passed without a T while a modal dialog of another
+// kind waits for the user, nothing would ever answer that one: the test
+// fails and that dialog is closed, so the click returns and the test ends
+// instead of hanging until CTest gives up.
 template<typename T>
 class ModalAnswer
 {
@@ -30,12 +30,12 @@ public:
                 m_timer->stop();
                 m_answered = true;
                 act(dialog);
-            } else if (m_deadline.hasExpired()) {
+            } else if (modal && m_deadline.hasExpired()) {
                 m_timer->stop();
-                const QByteArray why = QByteArray("no ") + T::staticMetaObject.className() + " came within the deadline";
+                const QByteArray why = QByteArray("no ") + T::staticMetaObject.className() + " came within the deadline; a "
+                                       + modal->metaObject()->className() + " waits instead";
                 QTest::qFail(why.constData(), __FILE__, __LINE__);
-                if (auto *other = qobject_cast<QDialog *>(modal))
-                    other->reject();
+                modal->close();  // a dialog's close is its reject
             }
         });
         m_timer->start(5);
