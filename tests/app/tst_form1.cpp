@@ -2,12 +2,14 @@
 #include "FormWindow.h"
 
 #include <QMessageBox>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTextCursor>
 #include <QTest>
 
 #include <algorithm>
+#include <functional>
 
 using colour::ColourValue;
 
@@ -32,6 +34,26 @@ int weighted(int value, int percent)
 }
 
 using Window = FormWindow;
+
+// Runs a check the moment a message box is about to show, before any event
+// loop has run since the command that raised it.
+class OnMessageShown : public QObject
+{
+public:
+    explicit OnMessageShown(std::function<void()> check) : m_check(std::move(check)) { qApp->installEventFilter(this); }
+    ~OnMessageShown() override { qApp->removeEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show && qobject_cast<QMessageBox *>(watched))
+            m_check();
+        return false;
+    }
+
+private:
+    std::function<void()> m_check;
+};
 
 } // namespace
 
@@ -275,6 +297,41 @@ private slots:
         QVERIFY(distinct > 1000);  // the built-in picture, not a blank box
         QVERIFY(planes.RedPlane.isEmpty(181, 0));
         QVERIFY(planes.RedPlane.isEmpty(0, 149));
+    }
+
+    // A command's last painted pixels are on screen, in the window's backing
+    // store, by the time its "Complete !" shows, with no event loop between.
+    void painted_pixels_are_on_screen_when_complete_shows_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QStringList>("painted");
+        QTest::newRow("separation") << "Command1" << QStringList{"Picture3", "Picture4", "Picture5", "Picture1"};
+        QTest::newRow("composition") << "Command5" << QStringList{"Picture6"};
+    }
+
+    void painted_pixels_are_on_screen_when_complete_shows()
+    {
+        QFETCH(QString, button);
+        QFETCH(QStringList, painted);
+        Window w;
+        if (button == QLatin1String("Command5"))
+            w.separate();
+        QStringList notShown;
+        int checks = 0;
+        OnMessageShown check([&] {
+            ++checks;
+            for (const QString &name : painted) {
+                PictureBox *box = w.box(name.toLatin1());
+                const QRect area(box->mapTo(&w.form, box->contentsRect().topLeft()), box->contentsRect().size());
+                const QImage screen = w.form.screen()->grabWindow(w.form.winId(), area.x(), area.y(), area.width(),
+                                                                  area.height()).toImage().convertToFormat(QImage::Format_RGB32);
+                if (screen != box->image())
+                    notShown << name;
+            }
+        });
+        QCOMPARE(w.click(button.toLatin1()).text, QStringLiteral("Complete !"));
+        QCOMPARE(checks, 1);
+        QVERIFY2(notShown.isEmpty(), qPrintable(notShown.join(", ") + " not on screen"));
     }
 
     void probe_data()
