@@ -1,4 +1,5 @@
 #include "Form1.h"
+#include "ui_Form1.h"
 
 #include "Composition.h"
 #include "MessageBox.h"
@@ -12,24 +13,27 @@
 
 namespace {
 
-// The definition names a font that Debian lacks; IPA P Gothic has the same metrics.
-const QString DefinedFont = QStringLiteral("ＭＳ Ｐゴシック");
-const QString SubstituteFont = QStringLiteral("IPAPGothic");
-
 // Designer stores whole points only.
 constexpr qreal TitlePointSize = 20.25;
 
 const QString Command1Help = QStringLiteral("R,G,B,and Reverse Pictures are drawn");
 const QString Command2Help = QStringLiteral("Choose a picture, and it appears at the left box.");
 
+// The help tip's box is 57 pixels square. In the window's own font at 7.5 pt
+// (10 pixels at 96 dpi; 7 pt would draw at 9), the first help text fits whole
+// in four lines, "R,G,B,and" on one of them, and the second shows its first
+// five lines.
+const QString HelpTipFamily = QStringLiteral("IPAPGothic");
+constexpr qreal HelpTipPointSize = 7.5;
+
 } // namespace
 
 Form1::Form1(QWidget *parent)
     : QWidget(parent)
+    , ui(std::make_unique<Ui::Form1>())
 {
-    QFont::insertSubstitution(DefinedFont, SubstituteFont);
-    ui.setupUi(this);
-    for (QLabel *label : {ui.Label1, ui.Label2, ui.Label3, ui.Label4, ui.Label5}) {
+    ui->setupUi(this);
+    for (QLabel *label : {ui->Label1, ui->Label2, ui->Label3, ui->Label4, ui->Label5}) {
         QFont font = label->font();
         font.setPointSizeF(TitlePointSize);
         label->setFont(font);
@@ -37,39 +41,43 @@ Form1::Form1(QWidget *parent)
     // Label text with no colour of its own is in the platform's button-text colour.
     for (CaptionLabel *label : findChildren<CaptionLabel *>())
         ReadableText::keep(label, QPalette::Window, QPalette::WindowText, QPalette::ButtonText);
-    ReadableText::keep(ui.Text1, QPalette::Base, QPalette::Text, QPalette::Text);
+    ReadableText::keep(ui->Text1, QPalette::Base, QPalette::Text, QPalette::Text);
     // The tips show only under a pointer; screen readers give them with the button.
-    ui.Command1->setAccessibleDescription(Command1Help);
-    ui.Command2->setAccessibleDescription(Command2Help);
+    ui->Command1->setAccessibleDescription(Command1Help);
+    ui->Command2->setAccessibleDescription(Command2Help);
+    QFont tipFont(HelpTipFamily);
+    tipFont.setPointSizeF(HelpTipPointSize);
+    ui->Text1->setFont(tipFont);
     setFixedSize(size());
-    ui.Picture1->setFocus();
+    ui->Picture1->setFocus();
     route();
 }
 
+Form1::~Form1() = default;
+
 void Form1::route()
 {
-    connect(ui.Command1, &CommandButton::clicked, this, &Form1::Command1_Click);
-    connect(ui.Command1, &CommandButton::MouseMove, this, &Form1::Command1_MouseMove);
-    connect(ui.Command2, &CommandButton::clicked, this, &Form1::Command2_Click);
-    connect(ui.Command2, &CommandButton::MouseMove, this, &Form1::Command2_MouseMove);
-    connect(ui.Command4, &CommandButton::clicked, this, &Form1::Command4_Click);
-    connect(ui.Command5, &CommandButton::clicked, this, &Form1::Command5_Click);
-    connect(ui.HScroll1, &QScrollBar::valueChanged, this, &Form1::HScroll1_Change);
-    connect(ui.HScroll2, &QScrollBar::valueChanged, this, &Form1::HScroll2_Change);
-    connect(ui.HScroll3, &QScrollBar::valueChanged, this, &Form1::HScroll3_Change);
-    connect(ui.Picture2, &PictureBox::MouseDown, this, &Form1::Picture2_MouseDown);
+    connect(ui->Command1, &CommandButton::clicked, this, &Form1::Command1_Click);
+    connect(ui->Command1, &CommandButton::MouseMove, this, &Form1::Command1_MouseMove);
+    connect(ui->Command2, &CommandButton::clicked, this, &Form1::Command2_Click);
+    connect(ui->Command2, &CommandButton::MouseMove, this, &Form1::Command2_MouseMove);
+    connect(ui->Command4, &CommandButton::clicked, this, &Form1::Command4_Click);
+    connect(ui->Command5, &CommandButton::clicked, this, &Form1::Command5_Click);
+    connect(ui->HScroll1, &QScrollBar::valueChanged, this, &Form1::HScroll1_Change);
+    connect(ui->HScroll2, &QScrollBar::valueChanged, this, &Form1::HScroll2_Change);
+    connect(ui->HScroll3, &QScrollBar::valueChanged, this, &Form1::HScroll3_Change);
+    connect(ui->Picture2, &PictureBox::MouseDown, this, &Form1::Picture2_MouseDown);
 }
 
 void Form1::Command1_Click()
 {
-    const std::string report = colour::separate(*ui.Picture2, m_planes, *ui.Picture3, *ui.Picture4,
-                                                *ui.Picture5, *ui.Picture1);
-    MessageBox::show(this, QString::fromStdString(report));
+    colour::separate(*ui->Picture2, m_planes, *ui->Picture3, *ui->Picture4, *ui->Picture5, *ui->Picture1);
+    reportComplete({ui->Picture3, ui->Picture4, ui->Picture5, ui->Picture1});
 }
 
 void Form1::Command1_MouseMove(Qt::MouseButtons, Qt::KeyboardModifiers, float x, float y)
 {
-    showHelpTip(*ui.Command1, Command1Help, x, y);
+    showHelpTip(*ui->Command1, Command1Help, x, y);
 }
 
 void Form1::Command2_Click()
@@ -77,22 +85,22 @@ void Form1::Command2_Click()
     OpenFileDialog dialog(this);
     if (!dialog.ShowOpen())
         return;
-    const PictureLoader::Result loaded = PictureLoader::load(dialog.filename(), ui.Picture2->contentsRect().size());
+    const PictureLoader::Result loaded = PictureLoader::load(dialog.filename(), ui->Picture2->contentsRect().size());
     if (!loaded.error.isEmpty()) {
         MessageBox::warn(this, loaded.error);
         return;
     }
-    ui.Picture2->setPicture(loaded.picture);
-    for (PictureBox *box : {ui.Picture1, ui.Picture3, ui.Picture4, ui.Picture5, ui.Picture6})
+    ui->Picture2->setPicture(loaded.picture);
+    for (PictureBox *box : {ui->Picture1, ui->Picture3, ui->Picture4, ui->Picture5, ui->Picture6})
         box->Cls();
-    ui.Label1->setCaption(QStringLiteral("R"));
-    ui.Label2->setCaption(QStringLiteral("G"));
-    ui.Label3->setCaption(QStringLiteral("B"));
+    ui->Label1->setCaption(QStringLiteral("R"));
+    ui->Label2->setCaption(QStringLiteral("G"));
+    ui->Label3->setCaption(QStringLiteral("B"));
 }
 
 void Form1::Command2_MouseMove(Qt::MouseButtons, Qt::KeyboardModifiers, float x, float y)
 {
-    showHelpTip(*ui.Command2, Command2Help, x, y);
+    showHelpTip(*ui->Command2, Command2Help, x, y);
 }
 
 void Form1::Command4_Click()
@@ -102,43 +110,52 @@ void Form1::Command4_Click()
 
 void Form1::Command5_Click()
 {
-    const colour::Percentages percent{[this] { return ui.HScroll1->value(); },
-                                      [this] { return ui.HScroll2->value(); },
-                                      [this] { return ui.HScroll3->value(); }};
-    const std::string report = colour::compose(*ui.Picture2, *ui.Picture6, m_planes, percent);
-    MessageBox::show(this, QString::fromStdString(report));
+    const colour::Percentages percent{[this] { return ui->HScroll1->value(); },
+                                      [this] { return ui->HScroll2->value(); },
+                                      [this] { return ui->HScroll3->value(); }};
+    colour::compose(*ui->Picture2, *ui->Picture6, m_planes, percent);
+    reportComplete({ui->Picture6});
 }
 
 void Form1::HScroll1_Change()
 {
-    ui.Label6->setCaption(QString::number(ui.HScroll1->value()));
+    ui->Label6->setCaption(QString::number(ui->HScroll1->value()));
 }
 
 void Form1::HScroll2_Change()
 {
-    ui.Label7->setCaption(QString::number(ui.HScroll2->value()));
+    ui->Label7->setCaption(QString::number(ui->HScroll2->value()));
 }
 
 void Form1::HScroll3_Change()
 {
-    ui.Label8->setCaption(QString::number(ui.HScroll3->value()));
+    ui->Label8->setCaption(QString::number(ui->HScroll3->value()));
 }
 
 void Form1::Picture2_MouseDown(Qt::MouseButton, Qt::KeyboardModifiers, float x, float y)
 {
     const colour::ProbeTexts texts = colour::probe(m_planes, x, y);
-    ui.Label1->setCaption(QString::fromStdString(texts.red));
-    ui.Label2->setCaption(QString::fromStdString(texts.green));
-    ui.Label3->setCaption(QString::fromStdString(texts.blue));
+    ui->Label1->setCaption(QString::fromStdString(texts.red));
+    ui->Label2->setCaption(QString::fromStdString(texts.green));
+    ui->Label3->setCaption(QString::fromStdString(texts.blue));
 }
 
 // The tip sits against the button's right edge, level with its top, and shows
 // only while the pointer is strictly inside the button's upper-left quarter.
 void Form1::showHelpTip(const CommandButton &button, const QString &text, float x, float y)
 {
-    ui.Text1->setLeft(button.Left() + button.Width());
-    ui.Text1->setTop(button.Top());
-    ui.Text1->setText(text);
+    ui->Text1->setLeft(button.Left() + button.Width());
+    ui->Text1->setTop(button.Top());
+    ui->Text1->setText(text);
     const bool inQuarter = x > 0.0f && x < button.Width() / 2.0f && y > 0.0f && y < button.Height() / 2.0f;
-    ui.Text1->setVisible(inQuarter);
+    ui->Text1->setVisible(inQuarter);
+}
+
+// The boxes repaint at most once per display frame while a command paints, so
+// its last pixels are put on screen before the report waits for the user.
+void Form1::reportComplete(std::initializer_list<PictureBox *> painted)
+{
+    for (PictureBox *box : painted)
+        box->flush();
+    MessageBox::show(this, QStringLiteral("Complete !"));
 }

@@ -1,9 +1,18 @@
 #pragma once
 
 #include "ChannelPlanes.h"
-#include "ui_Form1.h"
 
 #include <QWidget>
+
+#include <initializer_list>
+#include <memory>
+
+class CommandButton;
+class PictureBox;
+
+namespace Ui {
+class Form1;
+}
 
 // The program's one window: the controls of its stored definition, the
 // channel planes, and the handlers that the routing table connects.
@@ -13,6 +22,7 @@ class Form1 : public QWidget
 
 public:
     explicit Form1(QWidget *parent = nullptr);
+    ~Form1() override;
 
     const colour::ChannelPlanes &planes() const { return m_planes; }
 
@@ -31,7 +41,8 @@ private:
     void Picture2_MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift, float x, float y);
 
     void showHelpTip(const CommandButton &button, const QString &text, float x, float y);
+    void reportComplete(std::initializer_list<PictureBox *> painted);
 
-    Ui::Form1 ui;
+    std::unique_ptr<Ui::Form1> ui;
     colour::ChannelPlanes m_planes;
 };

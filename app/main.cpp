@@ -1,3 +1,4 @@
+#include "ApplicationSetup.h"
 #include "Form1.h"
 
 #include <QApplication>
@@ -7,15 +8,21 @@
 
 namespace {
 
-// Without a display Qt aborts with a plugin dump; say plainly what is missing.
+// On X11 and Wayland systems, a session with none of these has no display and
+// Qt would abort with a plugin dump; say plainly what is missing. Windows and
+// macOS reach their window system without any of them.
 bool displayAvailable()
 {
+#if defined(Q_OS_UNIX) && !defined(Q_OS_DARWIN) && !defined(Q_OS_ANDROID)
     for (const char *name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"}) {
         const char *value = std::getenv(name);
         if (value && *value)
             return true;
     }
     return false;
+#else
+    return true;
+#endif
 }
 
 } // namespace
@@ -29,9 +36,7 @@ int main(int argc, char *argv[])
         return 1;
     }
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("RGB Separation"));
-    // Ties the window to its menu entry where the window system asks the program.
-    QGuiApplication::setDesktopFileName(QStringLiteral("io.github.rgbseparation.RgbSeparation"));
+    setUpApplication();
     Form1 form;
     form.show();
     return app.exec();

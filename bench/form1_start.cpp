@@ -1,5 +1,6 @@
 // The program's own start-up, as app/main.cpp does it, ending after the
 // window's first paint so a whole-process timer can measure it.
+#include "ApplicationSetup.h"
 #include "FirstPaintExit.h"
 #include "Form1.h"
 
@@ -8,7 +9,7 @@
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("RGB Separation"));
+    setUpApplication();
     Form1 form;
     new FirstPaintExit(&form);
     form.show();

@@ -6,6 +6,7 @@
 //   input FILE RUNS        the file chosen in image input until the box shows it,
 //                          and the peak memory growth over that span
 // Modal boxes are answered by the benchmark the moment they are shown.
+#include "ApplicationSetup.h"
 #include "Form1.h"
 #include "Stats.h"
 
@@ -112,7 +113,7 @@ ClickTimes timeClick(BenchApplication &app, QPushButton *button)
 int main(int argc, char *argv[])
 {
     BenchApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("RGB Separation"));
+    setUpApplication();
     const QStringList args = app.arguments();
     if (args.size() < 3) {
         std::fprintf(stderr, "usage: %s separate RUNS | compose RUNS R G B | input FILE RUNS\n", argv[0]);

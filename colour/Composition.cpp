@@ -14,8 +14,8 @@ int weightedComponent(int planeValue, int percent)
     return static_cast<std::int16_t>(std::nearbyint(double(planeValue * percent) / 100.0));
 }
 
-std::string compose(const Picture &source, Picture &target, const ChannelPlanes &planes,
-                    const Percentages &percent)
+void compose(const Picture &source, Picture &target, const ChannelPlanes &planes,
+             const Percentages &percent)
 {
     const int width = ChannelPlane::fit(source.ScaleWidth());
     for (int x = 0; x < width; ++x) {
@@ -27,7 +27,6 @@ std::string compose(const Picture &source, Picture &target, const ChannelPlanes 
             target.PSet(static_cast<float>(x), static_cast<float>(y), colourValue(red, green, blue));
         }
     }
-    return "Complete !";
 }
 
 } // namespace colour

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <functional>
-#include <string>
 
 namespace colour {
 
@@ -22,8 +21,8 @@ struct Percentages
 int weightedComponent(int planeValue, int percent);
 
 // Paints the target from the planes, weighting each channel by its
-// percentage, over the source's drawing area. Returns the text to report.
-std::string compose(const Picture &source, Picture &target, const ChannelPlanes &planes,
-                    const Percentages &percent);
+// percentage, over the source's drawing area.
+void compose(const Picture &source, Picture &target, const ChannelPlanes &planes,
+             const Percentages &percent);
 
 } // namespace colour

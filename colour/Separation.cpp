@@ -5,8 +5,8 @@
 
 namespace colour {
 
-std::string separate(const Picture &source, ChannelPlanes &planes,
-                     Picture &red, Picture &green, Picture &blue, Picture &inverted)
+void separate(const Picture &source, ChannelPlanes &planes,
+              Picture &red, Picture &green, Picture &blue, Picture &inverted)
 {
     const int width = ChannelPlane::fit(source.ScaleWidth());
     for (int x = 0; x < width; ++x) {
@@ -28,7 +28,6 @@ std::string separate(const Picture &source, ChannelPlanes &planes,
             inverted.PSet(fx, fy, colourValue(255 - r, 255 - g, 255 - b));
         }
     }
-    return "Complete !";
 }
 
 } // namespace colour

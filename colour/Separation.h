@@ -1,7 +1,5 @@
 #pragma once
 
-#include <string>
-
 namespace colour {
 
 class Picture;
@@ -9,8 +7,8 @@ struct ChannelPlanes;
 
 // Splits every pixel of the source's drawing area into the planes, column by
 // column and top to bottom, and paints the red, green, blue and inverted
-// pictures as it goes. Returns the text to report when done.
-std::string separate(const Picture &source, ChannelPlanes &planes,
-                     Picture &red, Picture &green, Picture &blue, Picture &inverted);
+// pictures as it goes.
+void separate(const Picture &source, ChannelPlanes &planes,
+              Picture &red, Picture &green, Picture &blue, Picture &inverted);
 
 } // namespace colour

@@ -3,6 +3,7 @@
 #include "ControlAccessibility.h"
 
 #include <QAccessible>
+#include <QEvent>
 
 CaptionLabel::CaptionLabel(QWidget *parent)
     : QLabel(parent)
@@ -17,17 +18,35 @@ void CaptionLabel::setAccessibleTitle(const QString &title)
     QAccessible::updateAccessibility(&event);
 }
 
+void CaptionLabel::setAutoSize(bool on)
+{
+    m_autoSize = on;
+    fitText();
+}
+
 void CaptionLabel::setCaption(const QString &caption)
 {
     setText(caption);
+    fitText();
+}
+
+void CaptionLabel::changeEvent(QEvent *event)
+{
+    QLabel::changeEvent(event);
+    if (event->type() == QEvent::FontChange)
+        fitText();
+}
+
+void CaptionLabel::fitText()
+{
     if (!m_autoSize)
         return;
     // QLabel's own size hint has a floor even for no text, so measure directly.
     const int border = 2 * frameWidth();
-    if (caption.isEmpty()) {
+    if (text().isEmpty()) {
         resize(border, border);
         return;
     }
     const QFontMetrics metrics(font());
-    resize(metrics.horizontalAdvance(caption) + border, metrics.height() + border);
+    resize(metrics.horizontalAdvance(text()) + border, metrics.height() + border);
 }

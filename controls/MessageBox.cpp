@@ -1,7 +1,5 @@
 #include "MessageBox.h"
 
-#include "PictureBox.h"
-
 #include <QGuiApplication>
 #include <QMessageBox>
 
@@ -9,11 +7,6 @@ namespace {
 
 void ask(QWidget *parent, QMessageBox::Icon icon, const QString &text)
 {
-    // What was painted before the message must be on screen while it waits.
-    if (parent) {
-        for (PictureBox *box : parent->findChildren<PictureBox *>())
-            box->flush();
-    }
     QMessageBox box(icon, QGuiApplication::applicationDisplayName(), text, QMessageBox::Ok, parent);
     box.exec();
 }

@@ -141,12 +141,7 @@ void PictureBox::paintEvent(QPaintEvent *event)
 
 void PictureBox::mousePressEvent(QMouseEvent *event)
 {
-    // Events synthesised within the process may carry the widget position as
-    // the window position; only a consistent one keeps the device pixel.
-    const QPointF fromWidget = event->position() + QPointF(mapTo(window(), QPoint(0, 0)));
-    const QPointF scene = event->scenePosition();
-    const bool consistent = qAbs(scene.x() - fromWidget.x()) < 1 && qAbs(scene.y() - fromWidget.y()) < 1;
-    const QPoint pixel = paintedPixelAt(consistent ? scene : fromWidget);
+    const QPoint pixel = paintedPixelAt(event->scenePosition());
     if (QRect(QPoint(0, 0), contentsRect().size()).contains(pixel))
         emit MouseDown(event->button(), event->modifiers(), float(pixel.x()), float(pixel.y()));
     QFrame::mousePressEvent(event);

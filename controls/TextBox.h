@@ -2,7 +2,8 @@
 
 #include <QPlainTextEdit>
 
-// A multi-line, word-wrapping text box placed in twips of its parent's client area.
+// A multi-line text box without scroll bars that wraps at word boundaries,
+// placed in twips of its parent's client area.
 class TextBox : public QPlainTextEdit
 {
     Q_OBJECT

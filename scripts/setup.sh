@@ -1,20 +1,32 @@
 #!/usr/bin/env bash
-# Installs what building, running and testing need on Debian 12, then
-# configures and builds into build/. Sourced by run.sh and test.sh.
+# Installs what building and running need on Debian 12, and with WITH_TESTS=1
+# what testing needs too, then configures and builds into build/ (the tests
+# only with WITH_TESTS=1). Sourced by run.sh, and by test.sh with WITH_TESTS=1.
 set -euo pipefail
 
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 BUILD_DIR="${BUILD_DIR:-$ROOT/build}"
+WITH_TESTS="${WITH_TESTS:-0}"
 
-PACKAGES=(
-  build-essential cmake ninja-build pkg-config valgrind
+# Building and running the program.
+RUN_PACKAGES=(
+  build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-image-formats-plugins libgl-dev
-  fonts-ipafont-gothic
+  fonts-ipafont-gothic qt6-wayland
+)
+
+# The tests and the CI stages: virtual display and input, screen grabs,
+# sanitizers and fuzzing, valgrind, packaging checks.
+TEST_PACKAGES=(
+  valgrind
   xvfb xauth xdotool x11-utils imagemagick dbus python3
-  at-spi2-core python3-gi gir1.2-atspi-2.0 qt6-wayland weston qt6-gtk-platformtheme
+  at-spi2-core python3-gi gir1.2-atspi-2.0 weston qt6-gtk-platformtheme
   dpkg-dev file fontconfig desktop-file-utils appstream
   clang libclang-rt-14-dev
 )
+
+PACKAGES=("${RUN_PACKAGES[@]}")
+[[ $WITH_TESTS == 1 ]] && PACKAGES+=("${TEST_PACKAGES[@]}")
 
 missing=()
 for p in "${PACKAGES[@]}"; do
@@ -28,5 +40,8 @@ if ((${#missing[@]})); then
   DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 fi
 
-cmake -S "$ROOT" -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE="${BUILD_TYPE:-RelWithDebInfo}" ${CMAKE_EXTRA_ARGS:-} >/dev/null
+testing=OFF
+[[ $WITH_TESTS == 1 ]] && testing=ON
+cmake -S "$ROOT" -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE="${BUILD_TYPE:-RelWithDebInfo}" \
+  -DBUILD_TESTING="$testing" ${CMAKE_EXTRA_ARGS:-} >/dev/null
 cmake --build "$BUILD_DIR" --parallel "$(nproc)"

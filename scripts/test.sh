@@ -2,6 +2,7 @@
 # Set up, build and run every test: the unit, widget and window tests through
 # CTest, then each further stage in scripts/ci.d in name order.
 set -euo pipefail
+WITH_TESTS=1
 source "$(dirname "${BASH_SOURCE[0]}")/setup.sh"
 (cd "$BUILD_DIR" && ctest --output-on-failure --timeout 600)
 stages=1

@@ -23,7 +23,7 @@ step() { echo "-- $* ($((SECONDS - started)) s)"; }
 
 for tool in cmake cpack ninja dpkg-deb dpkg-shlibdeps desktop-file-validate appstreamcli \
             file readelf Xvfb xdotool fc-match weston weston-screenshooter convert; do
-  command -v "$tool" >/dev/null || fail "$tool is missing; run scripts/setup.sh first"
+  command -v "$tool" >/dev/null || fail "$tool is missing; scripts/test.sh installs it"
 done
 
 scratch="$(mktemp -d)"

@@ -1,11 +1,16 @@
 #pragma once
 
+#include "CaptionLabel.h"
+#include "CommandButton.h"
 #include "Form1.h"
 #include "ModalAnswer.h"
+#include "PictureBox.h"
 
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QTest>
 
 // The program's window, shown and active as at start, driven as a person
@@ -44,6 +49,14 @@ public:
         auto *b = get<QPushButton>(button);
         QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(b->width() * 3 / 4, b->height() * 3 / 4));
         return m_message;
+    }
+
+    // Clicks at a point of a child widget through the window, as the window
+    // system delivers a click, so the widget gets the window position too.
+    void clickAt(QWidget *widget, QPoint at, Qt::MouseButton button = Qt::LeftButton,
+                 Qt::KeyboardModifiers modifiers = {})
+    {
+        QTest::mouseClick(form.windowHandle(), button, modifiers, widget->mapTo(&form, at));
     }
 
     void separate() { QCOMPARE(click("Command1").text, QStringLiteral("Complete !")); }

@@ -1,5 +1,6 @@
 // A file that cannot be shown, picked through "画像入力", must leave the window
 // exactly as it was and say which file and why in a warning box.
+#include "ApplicationSetup.h"
 #include "FormWindow.h"
 #include "PictureFiles.h"
 
@@ -58,10 +59,7 @@ class TestBadFiles : public QObject
     QString write(const QString &name, const QByteArray &bytes) { return m_files.write(name, bytes); }
 
 private slots:
-    void initTestCase()
-    {
-        QApplication::setApplicationName(Title);
-    }
+    void initTestCase() { setUpApplication(); }
 
     void window_is_unchanged_data()
     {
@@ -105,7 +103,7 @@ private slots:
         const QString good = write("good.png", encode(pattern(QSize(150, 100)), "png"));
         QVERIFY(!w.inputImage(good).shown);
         w.separate();
-        QTest::mouseClick(w.get<PictureBox>("Picture2"), Qt::LeftButton, {}, QPoint(12, 7));
+        w.clickAt(w.get<PictureBox>("Picture2"), QPoint(12, 7));
         QTRY_COMPARE(w.get<QLabel>("Label1")->text(), QString::number(qRed(pattern(QSize(150, 100)).pixel(10, 5))));
         const State before = w.state();
 

@@ -1,11 +1,15 @@
+#include "ApplicationSetup.h"
 #include "FormWindow.h"
 
-#include "Composition.h"
-
 #include <QMessageBox>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTextCursor>
 #include <QTest>
+
+#include <algorithm>
+#include <functional>
 
 using colour::ColourValue;
 
@@ -16,12 +20,40 @@ QColor colourOf(ColourValue c)
     return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF));
 }
 
-ColourValue valueOf(QRgb c)
+// A plane value weighted by a percentage, worked in whole numbers apart from
+// the code under test: the nearest integer to value × percent / 100, a half
+// going to the even neighbour, then no more than 255.
+int weighted(int value, int percent)
 {
-    return colour::colourValue(qRed(c), qGreen(c), qBlue(c));
+    const int product = value * percent;
+    int whole = product / 100;
+    const int rest = product % 100;
+    if (rest > 50 || (rest == 50 && whole % 2 == 1))
+        ++whole;
+    return std::min(whole, 255);
 }
 
 using Window = FormWindow;
+
+// Runs a check the moment a message box is about to show, before any event
+// loop has run since the command that raised it.
+class OnMessageShown : public QObject
+{
+public:
+    explicit OnMessageShown(std::function<void()> check) : m_check(std::move(check)) { qApp->installEventFilter(this); }
+    ~OnMessageShown() override { qApp->removeEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show && qobject_cast<QMessageBox *>(watched))
+            m_check();
+        return false;
+    }
+
+private:
+    std::function<void()> m_check;
+};
 
 } // namespace
 
@@ -30,7 +62,7 @@ class TestForm1 : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase() { QApplication::setApplicationName(QStringLiteral("RGB Separation")); }
+    void initTestCase() { setUpApplication(); }
 
     void window()
     {
@@ -96,7 +128,13 @@ private slots:
         Window w;
         QWidget *widget = w.get(name.toLatin1());
         QVERIFY(widget);
-        QCOMPARE(widget->geometry(), QRect(twips.x() / 15, twips.y() / 15, twips.width() / 15, twips.height() / 15));
+        const QRect stored(twips.x() / 15, twips.y() / 15, twips.width() / 15, twips.height() / 15);
+        // A self-sizing label keeps only its stored place; its size is its text's.
+        const auto *captioned = qobject_cast<CaptionLabel *>(widget);
+        if (captioned && captioned->autoSize())
+            QCOMPARE(widget->pos(), stored.topLeft());
+        else
+            QCOMPARE(widget->geometry(), stored);
 
         if (auto *box = qobject_cast<PictureBox *>(widget)) {
             QCOMPARE(box->backColor(), back);
@@ -130,6 +168,33 @@ private slots:
             QCOMPARE(widget->font().pointSizeF(), points);
             QCOMPARE(QFontInfo(widget->font()).family(), QStringLiteral("IPAPGothic"));
         }
+    }
+
+    // The labels that size themselves to their text have that size from the
+    // start, so the channel labels keep one size when image input writes the
+    // same letters again.
+    void self_sizing_labels_fit_their_text_at_start()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("small.png");
+        QImage small(40, 30, QImage::Format_RGB32);
+        small.fill(Qt::gray);
+        QVERIFY(small.save(path));
+
+        Window w;
+        const QList<const char *> names{"Label1", "Label2", "Label3", "Label4", "Label5"};
+        QList<QSize> atStart;
+        for (const char *name : names) {
+            CaptionLabel *label = w.label(name);
+            QVERIFY2(label->autoSize(), name);
+            const QFontMetrics metrics(label->font());
+            const int border = 2 * label->frameWidth();
+            QCOMPARE(label->size(), QSize(metrics.horizontalAdvance(label->text()) + border, metrics.height() + border));
+            atStart << label->size();
+        }
+        QVERIFY(!w.inputImage(path).shown);
+        for (int i = 0; i < names.size(); ++i)
+            QCOMPARE(w.label(names[i])->size(), atStart[i]);
     }
 
     void help_tip_lies_above_the_pictures()
@@ -234,6 +299,41 @@ private slots:
         QVERIFY(planes.RedPlane.isEmpty(0, 149));
     }
 
+    // A command's last painted pixels are on screen, in the window's backing
+    // store, by the time its "Complete !" shows, with no event loop between.
+    void painted_pixels_are_on_screen_when_complete_shows_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QStringList>("painted");
+        QTest::newRow("separation") << "Command1" << QStringList{"Picture3", "Picture4", "Picture5", "Picture1"};
+        QTest::newRow("composition") << "Command5" << QStringList{"Picture6"};
+    }
+
+    void painted_pixels_are_on_screen_when_complete_shows()
+    {
+        QFETCH(QString, button);
+        QFETCH(QStringList, painted);
+        Window w;
+        if (button == QLatin1String("Command5"))
+            w.separate();
+        QStringList notShown;
+        int checks = 0;
+        OnMessageShown check([&] {
+            ++checks;
+            for (const QString &name : painted) {
+                PictureBox *box = w.box(name.toLatin1());
+                const QRect area(box->mapTo(&w.form, box->contentsRect().topLeft()), box->contentsRect().size());
+                const QImage screen = w.form.screen()->grabWindow(w.form.winId(), area.x(), area.y(), area.width(),
+                                                                  area.height()).toImage().convertToFormat(QImage::Format_RGB32);
+                if (screen != box->image())
+                    notShown << name;
+            }
+        });
+        QCOMPARE(w.click(button.toLatin1()).text, QStringLiteral("Complete !"));
+        QCOMPARE(checks, 1);
+        QVERIFY2(notShown.isEmpty(), qPrintable(notShown.join(", ") + " not on screen"));
+    }
+
     void probe_data()
     {
         QTest::addColumn<bool>("separated");
@@ -254,8 +354,7 @@ private slots:
         if (separated)
             w.separate();
         const QPoint pixel(93, 83);
-        QTest::mouseClick(w.box("Picture2"), Qt::MouseButton(button), Qt::KeyboardModifiers(modifiers),
-                          pixel + QPoint(2, 2));
+        w.clickAt(w.box("Picture2"), pixel + QPoint(2, 2), Qt::MouseButton(button), Qt::KeyboardModifiers(modifiers));
 
         const QRgb shown = w.box("Picture2")->image().pixel(pixel);
         const QStringList expected = separated ? QStringList{QString::number(qRed(shown)), QString::number(qGreen(shown)),
@@ -298,16 +397,20 @@ private slots:
 
         const QImage source = w.box("Picture2")->image();
         const QImage composed = w.box("Picture6")->image();
+        int halves = 0;  // pixels where rounding halves to even decides
         for (int x = 0; x < 181; ++x) {
             for (int y = 0; y < 149; ++y) {
                 const QRgb s = separated ? source.pixel(x, y) : qRgb(0, 0, 0);
-                const ColourValue expected = colour::colourValue(colour::weightedComponent(qRed(s), percent[0]),
-                                                                 colour::weightedComponent(qGreen(s), percent[1]),
-                                                                 colour::weightedComponent(qBlue(s), percent[2]));
-                if (valueOf(composed.pixel(x, y)) != expected)
-                    QFAIL(qPrintable(QStringLiteral("pixel %1,%2 differs").arg(x).arg(y)));
+                const QRgb expected = qRgb(weighted(qRed(s), percent[0]), weighted(qGreen(s), percent[1]),
+                                           weighted(qBlue(s), percent[2]));
+                if (composed.pixel(x, y) != expected)
+                    QFAIL(qPrintable(QStringLiteral("pixel %1,%2 is %3, want %4")
+                                         .arg(x).arg(y).arg(composed.pixel(x, y), 0, 16).arg(expected, 0, 16)));
+                halves += qRed(s) * percent[0] % 100 == 50;
             }
         }
+        if (percent[0] == 150)
+            QVERIFY(halves > 100);  // the picture tries the rounding, not only the scaling
         if (percent == QList<int>{100, 100, 100} && separated)
             QCOMPARE(composed, source);
     }
@@ -324,8 +427,10 @@ private slots:
 
         Window w;
         w.separate();
-        QTest::mouseClick(w.box("Picture2"), Qt::LeftButton, {}, QPoint(12, 12));
+        w.compose();
+        w.clickAt(w.box("Picture2"), QPoint(12, 12));
         const QString probedBefore = w.label("Label1")->text();
+        QVERIFY(probedBefore != QStringLiteral("R"));
         const QImage builtIn = w.box("Picture2")->image();
         const int redBefore = w.form.planes().RedPlane.value(100, 100);
 
@@ -334,9 +439,11 @@ private slots:
         QCOMPARE(shown.pixel(39, 29), qRgb(86, 52, 18));
         QCOMPARE(shown.pixel(40, 29), qRgb(255, 255, 255));
         QCOMPARE(shown.pixel(180, 148), qRgb(255, 255, 255));
+        // Every result box was painted above and shows only its background now.
         for (const char *name : {"Picture1", "Picture3", "Picture4", "Picture5", "Picture6"}) {
-            const QImage cleared = w.box(name)->image();
-            QCOMPARE(cleared.pixel(100, 100), w.box(name)->backColor().rgb());
+            QImage blank(181, 149, QImage::Format_RGB32);
+            blank.fill(w.box(name)->backColor());
+            QVERIFY2(w.box(name)->image() == blank, name);
         }
         QCOMPARE(w.label("Label1")->text(), QStringLiteral("R"));
         QCOMPARE(w.label("Label2")->text(), QStringLiteral("G"));
@@ -344,7 +451,7 @@ private slots:
 
         // The planes still hold the built-in picture.
         QCOMPARE(w.form.planes().RedPlane.value(100, 100), redBefore);
-        QTest::mouseClick(w.box("Picture2"), Qt::LeftButton, {}, QPoint(12, 12));
+        w.clickAt(w.box("Picture2"), QPoint(12, 12));
         QCOMPARE(w.label("Label1")->text(), probedBefore);
         w.compose();
         QCOMPARE(w.box("Picture6")->image(), builtIn);
@@ -359,15 +466,29 @@ private slots:
         QCOMPARE(w.box("Picture2")->image(), shown);
     }
 
+    // With every box painted and a probed pixel in the labels, so that a
+    // reset of any of them would show.
     void cancelled_image_input_changes_nothing()
     {
         Window w;
         w.separate();
-        const QImage source = w.box("Picture2")->image(), inverted = w.box("Picture1")->image();
+        w.compose();
+        w.clickAt(w.box("Picture2"), QPoint(40, 30));
+        const QList<const char *> boxes{"Picture1", "Picture2", "Picture3", "Picture4", "Picture5", "Picture6"};
+        const QList<const char *> labels{"Label1", "Label2", "Label3"};
+        QList<QImage> images;
+        for (const char *name : boxes)
+            images << w.box(name)->image();
+        QStringList texts;
+        for (const char *name : labels)
+            texts << w.label(name)->text();
+        QVERIFY2(texts != (QStringList{"R", "G", "B"}), "the probe did not write the labels");
+
         QVERIFY(!w.inputImage(QString()).shown);
-        QCOMPARE(w.box("Picture2")->image(), source);
-        QCOMPARE(w.box("Picture1")->image(), inverted);
-        QCOMPARE(w.label("Label1")->text(), QStringLiteral("R"));
+        for (int i = 0; i < boxes.size(); ++i)
+            QVERIFY2(w.box(boxes[i])->image() == images[i], boxes[i]);
+        for (int i = 0; i < labels.size(); ++i)
+            QCOMPARE(w.label(labels[i])->text(), texts[i]);
     }
 
     void help_tip_data()
@@ -407,6 +528,81 @@ private slots:
         QCOMPARE(tip->toPlainText(), first ? QStringLiteral("R,G,B,and Reverse Pictures are drawn")
                                            : QStringLiteral("Choose a picture, and it appears at the left box."));
         QCOMPARE(tip->isVisible(), visible);
+    }
+
+    // The tip as drawn: the words it shows are whole, on one line each and
+    // inside the box, in a font no smaller than 7 pt, and nothing else is
+    // drawn in it (no scroll bar, no word cut at an edge). The first help
+    // text shows whole; the second as far as it fits, from its start.
+    void help_tip_is_readable_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<int>("wordsShown");
+        QTest::newRow("R,G,B,and Reverse Pictures are drawn") << "Command1" << 5;
+        QTest::newRow("Choose a picture, and it appears at the left box.") << "Command2" << 9;
+    }
+
+    void help_tip_is_readable()
+    {
+        QFETCH(QString, button);
+        QFETCH(int, wordsShown);
+        Window w;
+        auto *tip = w.get<QPlainTextEdit>("Text1");
+        // Not where another test leaves the pointer: a move to it would be no move.
+        QTest::mouseMove(w.get(button.toLatin1()), QPoint(6, 6));
+        QTRY_VERIFY(tip->isVisible());
+        const QString text = QString::fromUtf8(QTest::currentDataTag());
+        QCOMPARE(tip->toPlainText(), text);
+        const QFontInfo font(tip->font());
+        QVERIFY2(font.pointSizeF() >= 7.0, qPrintable(QStringLiteral("%1 pt").arg(font.pointSizeF())));
+
+        const QImage shot = tip->grab().toImage();
+        const QRect area = tip->viewport()->geometry();
+        QVERIFY(tip->rect().adjusted(1, 1, -1, -1).contains(area));
+        const auto at = [tip](int position) {
+            QTextCursor cursor(tip->document());
+            cursor.setPosition(position);
+            return tip->cursorRect(cursor).translated(tip->viewport()->pos());
+        };
+        // Each word's glyphs where the layout puts its line and its start.
+        const QFontMetrics metrics(tip->font());
+        const QStringList words = text.split(QLatin1Char(' '));
+        QList<QRect> shown;
+        qsizetype start = 0;
+        for (const QString &word : words) {
+            const QRect first = at(int(start)), last = at(int(start + word.size()));
+            QVERIFY2(first.top() == last.top(), qPrintable(word + " is split across lines"));
+            const QRect drawn = metrics.tightBoundingRect(word).translated(first.left(), first.top() + metrics.ascent());
+            if (area.contains(drawn)) {
+                QVERIFY2(shown.size() == words.indexOf(word), qPrintable(word + " shows after a hidden word"));
+                shown << drawn;
+            }
+            start += word.size() + 1;
+        }
+        QCOMPARE(shown.size(), wordsShown);
+
+        // Ink, pixels well away from the box's light cyan, lies only on the
+        // words shown, and each of them has some.
+        const QRgb base = qRgb(192, 255, 255);
+        QList<int> inkPerWord(shown.size(), 0);
+        for (int y = area.top(); y <= area.bottom(); ++y) {
+            for (int x = area.left(); x <= area.right(); ++x) {
+                const QRgb p = shot.pixel(x, y);
+                if (qAbs(qRed(p) - qRed(base)) + qAbs(qGreen(p) - qGreen(base)) + qAbs(qBlue(p) - qBlue(base)) <= 120)
+                    continue;
+                bool onAWord = false;
+                for (int i = 0; i < shown.size(); ++i) {
+                    if (shown[i].adjusted(-1, -1, 1, 1).contains(x, y)) {
+                        ++inkPerWord[i];
+                        onAWord = true;
+                    }
+                }
+                if (!onAWord)
+                    QFAIL(qPrintable(QStringLiteral("ink beside the words shown at %1,%2").arg(x).arg(y)));
+            }
+        }
+        for (int i = 0; i < shown.size(); ++i)
+            QVERIFY2(inkPerWord[i] > 3, qPrintable(words.at(i) + " is not drawn"));
     }
 
     // Real pointer moves without a pressed button reach the tip; other buttons

@@ -36,7 +36,7 @@ private slots:
 
         FakePicture src(3, 2, source), red(3, 2), green(3, 2), blue(3, 2), inv(3, 2);
         colour::ChannelPlanes planes;
-        QCOMPARE(colour::separate(src, planes, red, green, blue, inv), std::string("Complete !"));
+        colour::separate(src, planes, red, green, blue, inv);
 
         QCOMPARE(planes.RedPlane.value(2, 1), r);
         QCOMPARE(planes.GreenPlane.value(2, 1), g);
@@ -64,11 +64,28 @@ private slots:
         QVERIFY(planes.BluePlane.isEmpty(0, 2));
     }
 
-    void zero_width_still_reports()
+    // The height is read afresh for every column, and only once per column.
+    void height_read_for_every_column()
+    {
+        FakePicture src(3, 3, 0xFFFFFF), red(3, 3), green(3, 3), blue(3, 3), inv(3, 3);
+        src.setHeightsRead({2, 1, 3});
+        colour::ChannelPlanes planes;
+        colour::separate(src, planes, red, green, blue, inv);
+
+        QList<QPoint> painted;
+        for (const auto &set : inv.sets())
+            painted << QPoint(set.x, set.y);
+        QCOMPARE(painted, (QList<QPoint>{{0, 0}, {0, 1}, {1, 0}, {2, 0}, {2, 1}, {2, 2}}));
+        QVERIFY(planes.RedPlane.isEmpty(0, 2));
+        QVERIFY(planes.RedPlane.isEmpty(1, 1));
+        QCOMPARE(planes.RedPlane.value(2, 2), 255);
+    }
+
+    void zero_width_paints_nothing()
     {
         FakePicture src(0, 5), red(0, 5), green(0, 5), blue(0, 5), inv(0, 5);
         colour::ChannelPlanes planes;
-        QCOMPARE(colour::separate(src, planes, red, green, blue, inv), std::string("Complete !"));
+        colour::separate(src, planes, red, green, blue, inv);
         QVERIFY(inv.sets().empty());
         QVERIFY(planes.RedPlane.isEmpty(0, 0));
     }

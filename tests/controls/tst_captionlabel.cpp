@@ -68,6 +68,49 @@ private slots:
         QCOMPARE(accessible->role(), QAccessible::StaticText);
         QVERIFY(accessible->state().readOnly);
     }
+
+    // A self-sizing label laid out with a stored size, as the window's
+    // definition sets it up (text first, then self-sizing), and then given
+    // its font: it has the size a caption change would give it, from the start.
+    void fits_its_text_from_the_start_data()
+    {
+        QTest::addColumn<bool>("autoSize");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<qreal>("points");
+        QTest::newRow("one letter, font set after") << true << "R" << 20.25;
+        QTest::newRow("kanji, font set after") << true << "反転画像" << 20.25;
+        QTest::newRow("one letter, font left alone") << true << "G" << 0.0;
+        QTest::newRow("empty text") << true << "" << 20.25;
+        QTest::newRow("fixed size keeps its stored size") << false << "100" << 20.25;
+    }
+
+    void fits_its_text_from_the_start()
+    {
+        QFETCH(bool, autoSize);
+        QFETCH(QString, text);
+        QFETCH(qreal, points);
+        QWidget window;
+        CaptionLabel label(&window);
+        label.setFrameStyle(QFrame::Panel | QFrame::Sunken);
+        label.setGeometry(96, 216, 23, 31);
+        label.setText(text);
+        label.setAutoSize(autoSize);
+        if (points > 0) {
+            QFont font = label.font();
+            font.setPointSizeF(points);
+            label.setFont(font);
+        }
+        const QSize atStart = label.size();
+
+        label.setCaption(QStringLiteral("something else"));
+        label.setCaption(text);
+        QCOMPARE(atStart, label.size());
+        QCOMPARE(label.pos(), QPoint(96, 216));
+        if (!autoSize)
+            QCOMPARE(atStart, QSize(23, 31));
+        else if (!text.isEmpty())
+            QCOMPARE(atStart.width(), QFontMetrics(label.font()).horizontalAdvance(text) + 2 * label.frameWidth());
+    }
 };
 
 QTEST_MAIN(TestCaptionLabel)

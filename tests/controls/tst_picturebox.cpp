@@ -1,8 +1,8 @@
 #include "PictureBox.h"
 
-#include <QMouseEvent>
 #include <QSignalSpy>
 #include <QTest>
+#include <QWindow>
 
 using colour::ColourValue;
 
@@ -33,6 +33,20 @@ QImage filled(QSize size, QColor colour, QImage::Format format = QImage::Format_
 ColourValue code(int x, int y)
 {
     return colour::colourValue(x, y, 77);
+}
+
+// A click sent to the window as the window system sends it, at a position
+// in fractions of a logical pixel, which QTest's whole-pixel clicks cannot
+// name. It takes QTest's own route, spaced in time as QTest spaces its clicks
+// so that no two make a double click.
+void clickWindowAt(QWindow *window, QPointF at)
+{
+    const QPointF global = window->mapToGlobal(at);
+    QTest::lastMouseTimestamp += QTest::mouseDoubleClickInterval;
+    qt_handleMouseEvent(window, at, global, Qt::LeftButton, Qt::LeftButton, QEvent::MouseButtonPress, Qt::NoModifier,
+                        QTest::lastMouseTimestamp);
+    qt_handleMouseEvent(window, at, global, Qt::NoButton, Qt::LeftButton, QEvent::MouseButtonRelease, Qt::NoModifier,
+                        ++QTest::lastMouseTimestamp);
 }
 
 } // namespace
@@ -161,11 +175,7 @@ private slots:
         const int row = int((origin.y() + 70.5) * dpr);
         int reported = 0;
         for (int device = int((origin.x() - 2) * dpr); device < int((origin.x() + 183) * dpr); ++device) {
-            const QPointF scene(device / dpr, row / dpr);
-            const QPointF local = scene - QPointF(b.box->pos());
-            QMouseEvent press(QEvent::MouseButtonPress, local, scene, b.window.mapToGlobal(scene),
-                              Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
-            QApplication::sendEvent(b.box, &press);
+            clickWindowAt(b.window.windowHandle(), QPointF(device / dpr, row / dpr));
             const QRgb under = shot.pixel(device, row);
             if (qBlue(under) != 77) {
                 QCOMPARE(spy.count(), 0);
@@ -202,7 +212,7 @@ private slots:
         b.window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&b.window));
         QSignalSpy spy(b.box, &PictureBox::MouseDown);
-        QTest::mousePress(b.box, Qt::RightButton, Qt::ShiftModifier, at);
+        QTest::mouseClick(b.window.windowHandle(), Qt::RightButton, Qt::ShiftModifier, b.box->mapTo(&b.window, at));
         QCOMPARE(spy.count(), reported ? 1 : 0);
         if (reported) {
             QCOMPARE(spy.at(0).at(0).value<Qt::MouseButton>(), Qt::RightButton);

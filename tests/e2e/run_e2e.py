@@ -41,7 +41,7 @@ BUTTONS = {                         # x, y, width, height
 }
 SCROLLS = {"HScroll1": (280, 432, 73, 17), "HScroll2": (280, 464, 73, 17),
            "HScroll3": (280, 496, 73, 17)}
-LABELS = {                          # x, y, width, height at start, background
+LABELS = {                          # x, y, width, height as laid out, background
     "Label5": (64, 16, 89, 31, (255, 255, 255)), "Label4": (400, 16, 117, 31, (64, 64, 64)),
     "Label1": (96, 216, 23, 31, (255, 0, 0)), "Label2": (280, 216, 24, 31, (0, 255, 0)),
     "Label3": (464, 216, 23, 31, (0, 0, 255)), "Label6": (368, 432, 41, 17, (255, 255, 255)),
@@ -272,7 +272,8 @@ def test_start(s):
                  (20, 480), (560, 540), (340, 160), (196, 300)]:
         check(shot.pixel(x, y) == BACKGROUND, "background at (%d, %d) is %s" % (x, y, shot.pixel(x, y)))
     # Each label's own background dominates its inside, and its border stands out.
-    for name, (x, y, w, h, back) in LABELS.items():
+    for name, (x, y, _, _, back) in LABELS.items():
+        w, h = label_extent(shot, name)
         inside = [shot.pixel(x + i, y + j) for j in range(1, h - 1) for i in range(1, w - 1)]
         commonest = max(set(inside), key=inside.count)
         check(commonest == back, "%s: its inside is mostly %s, want %s" % (name, commonest, back))
@@ -402,8 +403,11 @@ def test_probe(s):
     start = s.wait_stable()
     source = area(start, "Picture2")
     channel_labels = ("Label1", "Label2", "Label3")
+    # Sized to their letters from the start: no wider than laid out, and as
+    # tall as the font, which digits share.
     sizes = {n: label_extent(start, n) for n in channel_labels}
-    check(sizes == {n: LABELS[n][2:4] for n in channel_labels}, "label sizes at start: %s" % sizes)
+    check(all(2 < w <= LABELS[n][2] and h == LABELS[n][3] for n, (w, h) in sizes.items()),
+          "label sizes at start: %s" % sizes)
 
     # Before separation nothing is stored: the labels empty and shrink to their border.
     shot = probe(s, 90, 70)
@@ -416,7 +420,7 @@ def test_probe(s):
     x, y = find_pixel(source, lambda p: p[0] >= 100 and 10 <= p[1] < 100 and p[2] < 10)
     shot = probe(s, x, y)
     (w1, h1), (w2, h2), (w3, h3) = (label_extent(shot, n) for n in channel_labels)
-    check(w1 > w2 > w3 > 2 and h1 == h2 == h3 > 2,
+    check(w1 > w2 > w3 > 2 and h1 == h2 == h3 == sizes["Label1"][1],
           "labels for %s at (%d, %d) are %s" % (source[y][x], x, y, [(w1, h1), (w2, h2), (w3, h3)]))
     # Equal values: the three labels carry the same text, ink for ink.
     x, y = find_pixel(source, lambda p: p[0] == p[1] == p[2])
@@ -496,11 +500,12 @@ def test_file_input(s):
             for y in range(DRAW_H)]
     cleared = {name: area(start, name) for name in ("Picture1", "Picture3", "Picture4", "Picture5", "Picture6")}
     loaded = expect_areas(s, dict(cleared, Picture2=want))
-    # The channel labels show their letters again, drawn where they were at
-    # start; sized to the letter, they may be narrower than the stored layout.
+    # The channel labels show their letters again, drawn where and as large
+    # as they were at start.
     for name in ("Label1", "Label2", "Label3"):
         w, h = label_extent(loaded, name)
-        check(2 < w <= LABELS[name][2] and h == LABELS[name][3], "%s is %dx%d" % (name, w, h))
+        check((w, h) == label_extent(start, name), "%s is %dx%d, was %s at start"
+              % (name, w, h, label_extent(start, name)))
         letter = {(i, j) for i, j in label_ink(start, name) if i < w - 1 and j < h - 1}
         check(label_ink(loaded, name) == letter, "%s does not show its letter again" % name)
     # And the new picture separates like any other.
