@@ -101,6 +101,9 @@ private slots:
         QImage shown;
         QColor background;
         if (auto *edit = qobject_cast<QPlainTextEdit *>(control)) {
+            // The tip's small font draws no stroke solid; a filled square has a
+            // core in the full text colour.
+            edit->setPlainText(QStringLiteral("\u25A0\u25A0"));
             edit->show();
             shown = edit->viewport()->grab().toImage();
             background = edit->palette().color(QPalette::Base);
