@@ -149,12 +149,7 @@ QString readWithQt(QIODevice &file, QSize shown, StoredPicture &out, const QByte
 
 } // namespace
 
-// Replaced by the project's own readers in the commits that follow.
-QString readJpeg(QIODevice &file, QSize shown, StoredPicture &out)
-{
-    return readWithQt(file, shown, out, "jpeg", QStringLiteral("JPEG"));
-}
-
+// Replaced by the project's own reader in the commit that follows.
 QString readGif(QIODevice &file, QSize shown, StoredPicture &out)
 {
     return readWithQt(file, shown, out, "gif", QStringLiteral("GIF"));
