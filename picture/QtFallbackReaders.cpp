@@ -43,8 +43,6 @@ std::pair<qint64, qint64> claimedSides(const QByteArray &qtName, const QByteArra
 {
     if (qtName == "png" && header.size() >= 24 && header.mid(12, 4) == "IHDR")
         return {bigEndian(header, 16, 4), bigEndian(header, 20, 4)};
-    if (qtName == "gif" && header.size() >= 10)
-        return {littleEndian(header, 6, 2), littleEndian(header, 8, 2)};
     if (qtName == "bmp" && header.size() >= 26 && littleEndian(header, 14, 4) >= 40)
         return {qAbs(qint64(qint32(littleEndian(header, 18, 4)))), qAbs(qint64(qint32(littleEndian(header, 22, 4))))};
     return {0, 0};
@@ -148,12 +146,6 @@ QString readWithQt(QIODevice &file, QSize shown, StoredPicture &out, const QByte
 }
 
 } // namespace
-
-// Replaced by the project's own reader in the commit that follows.
-QString readGif(QIODevice &file, QSize shown, StoredPicture &out)
-{
-    return readWithQt(file, shown, out, "gif", QStringLiteral("GIF"));
-}
 
 QString readPng(QIODevice &file, QSize shown, StoredPicture &out)
 {
