@@ -14,6 +14,7 @@ PACKAGES=(
   dpkg-dev file fontconfig desktop-file-utils appstream
   clang libclang-rt-14-dev
   libjpeg62-turbo-dev libgif-dev libexif-dev liblcms2-dev
+  exiv2 icc-profiles-free
 )
 
 missing=()
