@@ -23,6 +23,8 @@ TEST_PACKAGES=(
   at-spi2-core python3-gi gir1.2-atspi-2.0 weston qt6-gtk-platformtheme
   dpkg-dev file fontconfig desktop-file-utils appstream
   clang libclang-rt-14-dev
+  libjpeg62-turbo-dev libgif-dev libexif-dev liblcms2-dev
+  exiv2 icc-profiles-free
 )
 
 PACKAGES=("${RUN_PACKAGES[@]}")
