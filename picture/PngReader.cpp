@@ -102,12 +102,12 @@ void configure(png_structp png)
     png_set_option(png, PNG_SKIP_sRGB_CHECK_PROFILE, PNG_OPTION_ON);
 }
 
-// Every pixel becomes 8-bit RGBA: palette, grey and tRNS expanded, 16 bits
-// rounded to 8, alpha opaque where the file has none.
+// Every pixel becomes 8-bit RGBA: palette, grey and tRNS expanded (the
+// expansion turns tRNS into alpha), 16 bits rounded to 8, alpha opaque where
+// the file has none.
 void expandToRgba(png_structp png)
 {
     png_set_expand(png);
-    png_set_tRNS_to_alpha(png);
     png_set_scale_16(png);
     png_set_gray_to_rgb(png);
     png_set_add_alpha(png, 0xff, PNG_FILLER_AFTER);
