@@ -145,7 +145,7 @@ QString readHeif(QIODevice &file, QSize shown, StoredPicture &out)
     const bool deep = bits > 8;
     if (width <= 0 || height <= 0 || bits <= 0 || bits > 16)
         return reasons::damaged(QStringLiteral("HEIF"));
-    if (decodeCost(width * height, deep, alpha) > MemoryBudget)
+    if (width * height > MaxPixels || decodeCost(width * height, deep, alpha) > MemoryBudget)
         return reasons::tooLarge(width, height);
 
     out.size = QSize(int(width), int(height));

@@ -19,9 +19,6 @@ namespace {
 // costs a few rows of memory whatever its height; the limit only bounds the
 // time a picture whose shown corner lies at its bottom takes to reach.
 constexpr qint64 StreamedPixelLimit = 1'000'000'000;
-// An interlaced picture spreads every row over seven passes: the whole file
-// must be decoded, which bounds it by time as other whole decodes are.
-constexpr qint64 InterlacedPixelLimit = 100'000'000;
 // The largest chunk read into memory (iCCP and eXIf; text and other chunks
 // are skipped unread). A larger one is refused by libpng before anything is
 // allocated for it.
@@ -203,7 +200,7 @@ QString readPng(QIODevice &file, QSize shown, StoredPicture &out)
     // also needs every kept row whole until its last pass.
     const qint64 rowBytes = width * 4;
     const qint64 memory = width * 8 * 2 + rowBytes * (1 + (interlaced ? out.region.height() : 0));
-    if (width * height > (interlaced ? InterlacedPixelLimit : StreamedPixelLimit) || memory > MemoryBudget / 2)
+    if (width * height > (interlaced ? MaxPixels : StreamedPixelLimit) || memory > MemoryBudget / 2)
         return reasons::tooLarge(width, height);
 
     std::vector<png_byte> scratch(size_t(rowBytes), 0);
