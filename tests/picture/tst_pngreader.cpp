@@ -1,5 +1,6 @@
 // The PNG reader against ImageMagick's decode of the same files, and its
 // refusals of damaged, cut and oversized ones.
+#include "PictureInput.h"
 #include "ReaderChecks.h"
 
 #include <QTemporaryDir>
@@ -96,6 +97,8 @@ private slots:
     void initTestCase();
     void matchesReference_data();
     void matchesReference();
+    void loadsUprightInSrgb_data();
+    void loadsUprightInSrgb();
     void refuses_data();
     void refuses();
 };
@@ -108,6 +111,7 @@ void TestPngReader::initTestCase()
     m_proPhoto = rgbProfile(proPhoto, true, 1.8);
     m_swapped = rgbProfile(swapped, false, 2.2);
     QVERIFY(write("prophoto.icc", m_proPhoto) && write("swapped.icc", m_swapped));
+    QVERIFY(write("srgb.icc", srgbProfile()));
 
     QVERIFY(magickMake("rgb8.png", {"-depth", "8"}, "PNG24:"));
     QVERIFY(magickMake("rgb16-trns.png", {"-fill", "#123456789abc", "-draw", "rectangle 20,20 120,90", "-transparent",
@@ -127,6 +131,12 @@ void TestPngReader::initTestCase()
     QVERIFY(write("exif6.png", withChunkAfterHeader(bytes("rgb8.png"), chunk("eXIf", exifOrientation(6)))));
     QVERIFY(write("interlaced-exif3.png",
                   withChunkAfterHeader(bytes("interlaced.png"), chunk("eXIf", exifOrientation(3)))));
+    // The same pictures with the orientation where ImageMagick reads it: a
+    // text chunk holding the EXIF block, as exiv2 writes it.
+    QVERIFY(run("cp", {path("rgb8.png"), path("exif6-exiv2.png")}));
+    QVERIFY(run("exiv2", {"-M", "set Exif.Image.Orientation 6", path("exif6-exiv2.png")}));
+    QVERIFY(run("cp", {path("interlaced.png"), path("exif3-exiv2.png")}));
+    QVERIFY(run("exiv2", {"-M", "set Exif.Image.Orientation 3", path("exif3-exiv2.png")}));
     // Gamma 1: stored values are light, not sRGB's coded values.
     QVERIFY(write("linear.png", withChunkAfterHeader(bytes("untagged.png"), chunk("gAMA", be32(100000)))));
 }
@@ -195,6 +205,40 @@ void TestPngReader::matchesReference()
     const QImage expected = magick(path(reference), region);
     QVERIFY(!expected.isNull());
     const int difference = maxDifference(first.pixels, expected);
+    QVERIFY2(difference >= 0 && difference <= tolerance, qPrintable(QString::number(difference)));
+}
+
+void TestPngReader::loadsUprightInSrgb_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("reference");
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<int>("tolerance");
+
+    const QStringList upright{"-auto-orient"};
+    const QStringList srgb{"-profile", path("srgb.icc")};
+    QTest::newRow("eXIf orientation 6") << "exif6.png" << "exif6-exiv2.png" << upright << 0;
+    QTest::newRow("interlaced, eXIf orientation 3") << "interlaced-exif3.png" << "exif3-exiv2.png" << upright << 0;
+    QTest::newRow("ProPhoto RGB profile") << "prophoto.png" << "prophoto.png" << srgb << 4;
+    QTest::newRow("profile swapping red and green") << "swapped.png" << "swapped.png" << srgb << 4;
+    // ImageMagick takes gAMA 1.0 for linear RGB and gives sRGB.
+    QTest::newRow("gAMA 1.0 without cHRM") << "linear.png" << "linear.png" << QStringList() << 4;
+}
+
+// Through the one entry point: upright and in sRGB as ImageMagick shows it.
+void TestPngReader::loadsUprightInSrgb()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, reference);
+    QFETCH(QStringList, options);
+    QFETCH(int, tolerance);
+
+    const Loaded loaded = load(path(file), Shown);
+    QCOMPARE(loaded.error, QString());
+    const QImage expected = magick(path(reference), QRect(QPoint(0, 0), loaded.picture.size()), options);
+    QVERIFY(!expected.isNull());
+    QCOMPARE(loaded.picture.size(), Shown);
+    const int difference = maxDifference(loaded.picture, expected);
     QVERIFY2(difference >= 0 && difference <= tolerance, qPrintable(QString::number(difference)));
 }
 
