@@ -4,6 +4,7 @@
 #include "RgbProfile.h"
 
 #include <QIODevice>
+#include <QtEndian>
 
 #include <libheif/heif.h>
 
@@ -33,29 +34,67 @@ using Image = std::unique_ptr<heif_image, decltype(&heif_image_release)>;
 using Options = std::unique_ptr<heif_decoding_options, decltype(&heif_decoding_options_free)>;
 using Nclx = std::unique_ptr<heif_color_profile_nclx, decltype(&heif_nclx_color_profile_free)>;
 
-QIODevice &device(void *userdata)
+struct Source
 {
-    return *static_cast<QIODevice *>(userdata);
+    QIODevice *file = nullptr;
+    bool cutShort = false;  // a read past the end
+};
+
+Source &source(void *userdata)
+{
+    return *static_cast<Source *>(userdata);
 }
 
-const heif_reader DeviceReader = {
+const heif_reader SourceReader = {
     1,
-    [](void *userdata) -> int64_t { return device(userdata).pos(); },
+    [](void *userdata) -> int64_t { return source(userdata).file->pos(); },
     [](void *data, size_t size, void *userdata) -> int {
-        return device(userdata).read(static_cast<char *>(data), qint64(size)) == qint64(size) ? 0 : -1;
+        Source &s = source(userdata);
+        s.cutShort = s.cutShort || s.file->read(static_cast<char *>(data), qint64(size)) != qint64(size);
+        return s.cutShort ? -1 : 0;
     },
-    [](int64_t position, void *userdata) -> int { return device(userdata).seek(position) ? 0 : -1; },
+    [](int64_t position, void *userdata) -> int { return source(userdata).file->seek(position) ? 0 : -1; },
+    // libheif also asks this about sizes past the end of a whole file.
     [](int64_t target, void *userdata) {
-        return target <= device(userdata).size() ? heif_reader_grow_status_size_reached
-                                                  : heif_reader_grow_status_size_beyond_eof;
+        return target <= source(userdata).file->size() ? heif_reader_grow_status_size_reached
+                                                        : heif_reader_grow_status_size_beyond_eof;
     },
 };
 
-QString refusal(const heif_error &error)
+// Whether a top-level box claims more bytes than the file holds: libheif
+// reports a cut-off box as missing ("No 'meta' box"), not as cut off.
+bool boxesRunPastEnd(QIODevice &file)
 {
-    if (error.subcode == heif_suberror_End_of_data)
+    qint64 at = 0;
+    for (int box = 0; box < 64 && at < file.size(); ++box) {
+        uchar head[16];
+        if (!file.seek(at) || file.read(reinterpret_cast<char *>(head), 8) != 8)
+            return true;
+        qint64 size = qFromBigEndian<quint32>(head);
+        if (size == 1) {
+            if (file.read(reinterpret_cast<char *>(head + 8), 8) != 8)
+                return true;
+            size = qint64(qFromBigEndian<quint64>(head + 8));
+        }
+        if (size == 0)
+            return false;  // the last box, up to the end
+        if (size < 8 || size > file.size() - at)
+            return size >= 8;
+        at += size;
+    }
+    return false;
+}
+
+QString refusal(const heif_error &error, const Source &source)
+{
+    if (source.cutShort || error.subcode == heif_suberror_End_of_data || boxesRunPastEnd(*source.file))
         return reasons::incomplete();
-    return reasons::damaged(QStringLiteral("HEIF"), QString::fromUtf8(error.message));
+    const QString detail = QString::fromUtf8(error.message);
+    if (error.code == heif_error_Unsupported_feature || error.code == heif_error_Unsupported_filetype)
+        return QStringLiteral("it is a HEIF picture of a kind this program cannot read (%1).").arg(detail);
+    if (error.code == heif_error_Memory_allocation_error)
+        return reasons::tooLarge(0, 0);
+    return reasons::damaged(QStringLiteral("HEIF"), detail);
 }
 
 // An nclx box names its colours by number. BT.709 primaries are sRGB's, and
@@ -125,14 +164,16 @@ QString readHeif(QIODevice &file, QSize shown, StoredPicture &out)
     if (!context)
         return reasons::tooLarge(0, 0);
     heif_context_set_maximum_image_size_limit(context.get(), SideLimit);
-    heif_error error = heif_context_read_from_reader(context.get(), &DeviceReader, &file, nullptr);
+    Source input;
+    input.file = &file;
+    heif_error error = heif_context_read_from_reader(context.get(), &SourceReader, &input, nullptr);
     if (error.code != heif_error_Ok)
-        return refusal(error);
+        return refusal(error, input);
 
     heif_image_handle *rawHandle = nullptr;
     error = heif_context_get_primary_image_handle(context.get(), &rawHandle);
     if (error.code != heif_error_Ok)
-        return refusal(error);
+        return refusal(error, input);
     const Handle handle(rawHandle, heif_image_handle_release);
 
     // The size once libheif has applied the file's rotation, mirroring and
@@ -161,7 +202,7 @@ QString readHeif(QIODevice &file, QSize shown, StoredPicture &out)
     heif_image *rawImage = nullptr;
     error = heif_decode_image(handle.get(), &rawImage, heif_colorspace_RGB, chroma, options.get());
     if (error.code != heif_error_Ok)
-        return refusal(error);
+        return refusal(error, input);
     const Image image(rawImage, heif_image_release);
 
     int stride = 0;
