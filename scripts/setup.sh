@@ -14,6 +14,8 @@ PACKAGES=(
   dpkg-dev file fontconfig desktop-file-utils appstream
   clang libclang-rt-14-dev
   libjpeg62-turbo-dev libgif-dev libexif-dev liblcms2-dev
+  libpng-dev libwebp-dev libheif-dev zlib1g-dev
+  libheif-examples libavif-bin exiv2
 )
 
 missing=()
