@@ -4,6 +4,7 @@
 #include "RgbProfile.h"
 
 #include <QIODevice>
+#include <QtEndian>
 
 #include <png.h>
 
@@ -168,6 +169,15 @@ void keep(const png_byte *row, int left, int width, QRgb *line)
 
 QString readPng(QIODevice &file, QSize shown, StoredPicture &out)
 {
+    // libpng calls sides past 2^31 - 1 out of range; they are sides all the same.
+    const QByteArray head = file.peek(24);
+    if (head.size() == 24 && head.mid(12, 4) == "IHDR") {
+        const quint32 width = qFromBigEndian<quint32>(head.constData() + 16);
+        const quint32 height = qFromBigEndian<quint32>(head.constData() + 20);
+        if (width > PNG_UINT_31_MAX || height > PNG_UINT_31_MAX)
+            return reasons::tooLarge(width, height);
+    }
+
     Session session;
     session.file = &file;
     Png png(session);

@@ -28,12 +28,9 @@ quint32 littleEndian(const QByteArray &bytes, int at, int size)
 }
 
 // The size the file's header claims, where Qt reports another or none: Qt's
-// BMP reader refuses to read the size of a BMP over 268 megapixels, and Qt's GIF reader reports the first image's
-// size but allocates the whole screen the header declares.
+// BMP reader refuses to read the size of a BMP over 268 megapixels.
 std::pair<qint64, qint64> claimedSides(const QByteArray &qtName, const QByteArray &header)
 {
-    if (qtName == "gif" && header.size() >= 10)
-        return {littleEndian(header, 6, 2), littleEndian(header, 8, 2)};
     if (qtName == "bmp" && header.size() >= 26 && littleEndian(header, 14, 4) >= 40)
         return {qAbs(qint64(qint32(littleEndian(header, 18, 4)))), qAbs(qint64(qint32(littleEndian(header, 22, 4))))};
     return {0, 0};
@@ -137,17 +134,6 @@ QString readWithQt(QIODevice &file, QSize shown, StoredPicture &out, const QByte
 }
 
 } // namespace
-
-// Replaced by the project's own readers in the commits that follow.
-QString readJpeg(QIODevice &file, QSize shown, StoredPicture &out)
-{
-    return readWithQt(file, shown, out, "jpeg", QStringLiteral("JPEG"));
-}
-
-QString readGif(QIODevice &file, QSize shown, StoredPicture &out)
-{
-    return readWithQt(file, shown, out, "gif", QStringLiteral("GIF"));
-}
 
 QString readBmp(QIODevice &file, QSize shown, StoredPicture &out)
 {

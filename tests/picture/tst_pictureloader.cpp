@@ -1,10 +1,9 @@
 #include "PictureBox.h"
-#include "PictureLoader.h"
+#include "PictureInput.h"
 #include "PictureFiles.h"
 
 #include <QBuffer>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QImageReader>
 #include <QImageWriter>
@@ -54,7 +53,7 @@ void dirtyTheHeap(unsigned char fill)
         std::free(block);
 }
 
-bool refusedFor(const PictureLoader::Result &result, const QString &path, const QStringList &reasons)
+bool refusedFor(const picture::Loaded &result, const QString &path, const QStringList &reasons)
 {
     if (!result.picture.isNull() || !result.error.contains(QDir::toNativeSeparators(path)))
         return false;
@@ -68,7 +67,7 @@ const QByteArrayList Formats = {"jpeg", "png", "bmp", "gif", "tiff", "webp"};
 
 } // namespace
 
-class TestPictureLoader : public QObject
+class TestPictureInput : public QObject
 {
     Q_OBJECT
 
@@ -109,7 +108,7 @@ private slots:
         const QByteArray bytes = encodeBest(original, format);
         const QString path = write(name, bytes);
 
-        const PictureLoader::Result result = PictureLoader::load(path, Shown);
+        const picture::Loaded result = picture::load(path, Shown);
 
         QCOMPARE(result.error, QString());
         QCOMPARE(result.picture.size(), size.boundedTo(Shown));
@@ -125,7 +124,7 @@ private slots:
     {
         const QImage original = pattern(QSize(60, 40));
         const QString path = write("margins.png", encode(original, "png"));
-        const PictureLoader::Result result = PictureLoader::load(path, Shown);
+        const picture::Loaded result = picture::load(path, Shown);
         QCOMPARE(result.error, QString());
 
         QWidget window;
@@ -167,7 +166,7 @@ private slots:
                                                  : qRgba(0, 0, 255, 255));
         const QString path = write("clear." + format, encodeBest(original, format));
 
-        const PictureLoader::Result result = PictureLoader::load(path, Shown);
+        const picture::Loaded result = picture::load(path, Shown);
         QCOMPARE(result.error, QString());
         QVERIFY(result.picture.hasAlphaChannel());
         QCOMPARE(qAlpha(result.picture.pixel(5, 5)), 0);
@@ -205,7 +204,16 @@ private slots:
             << write("page.gif", "<!DOCTYPE html><html><body>Not found</body></html>\n")
             << QStringList{"not a picture"};
         QTest::newRow("PPM, a format Qt reads that the program does not")
-            << write("picture.ppm", encode(pattern(QSize(8, 8)), "ppm")) << QStringList{"PPM picture", "PNG"};
+            << write("picture.ppm", encode(pattern(QSize(8, 8)), "ppm")) << QStringList{"a PPM picture; this program reads"};
+        QTest::newRow("ICO") << write("icon.ico", encode(pattern(QSize(16, 16)), "ico"))
+                             << QStringList{"it is an ICO picture; this program reads"};
+        QTest::newRow("cursor") << write("arrow.cur", QByteArray("\0\0\2\0\1\0\x10\x10", 8) + QByteArray(40, '\0'))
+                                << QStringList{"it is a cursor"};
+        QTest::newRow("JPEG 2000")
+            << write("photo.jp2", QByteArray("\0\0\0\x0CjP  \r\n\x87\n\0\0\0\x14" "ftypjp2 ", 24))
+            << QStringList{"it is a JPEG 2000 picture; this program reads"};
+        QTest::newRow("Photoshop") << write("layers.psd", QByteArray("8BPS\0\1\0\0\0\0\0\0\0\3", 14))
+                                   << QStringList{"it is a Photoshop picture; this program reads"};
 
         QDir().mkdir(m_files.path("folder.jpg"));
         QTest::newRow("directory") << m_files.path("folder.jpg") << QStringList{"folder"};
@@ -259,7 +267,7 @@ private slots:
         if (QByteArray(QTest::currentDataTag()) == "no read permission" && ::geteuid() == 0)
             QSKIP("running as root, which may read any file: the no-permission case cannot happen");
 
-        const PictureLoader::Result result = PictureLoader::load(path, Shown);
+        const picture::Loaded result = picture::load(path, Shown);
 
         QVERIFY2(refusedFor(result, path, reasons), qPrintable(result.error));
     }
@@ -306,10 +314,10 @@ private slots:
         QFETCH(QImage, complete);
         QFETCH(bool, whole);
 
-        PictureLoader::Result first;
+        picture::Loaded first;
         for (unsigned char fill : {0x00, 0xA5, 0x5A}) {
             dirtyTheHeap(fill);
-            const PictureLoader::Result result = PictureLoader::load(path, Shown);
+            const picture::Loaded result = picture::load(path, Shown);
             if (whole)
                 QCOMPARE(result.error, QString());
             if (result.error.isEmpty())
@@ -324,7 +332,8 @@ private slots:
     }
 
     // A photograph far larger than the box: the corner is exactly that of a
-    // full decode, and JPEG decodes only the rows the box shows.
+    // full decode. How much less a JPEG costs than a full decode is a figure
+    // of bench/run.sh, not something a test on a shared machine can time.
     void large_photograph_data()
     {
         QTest::addColumn<QByteArray>("format");
@@ -347,22 +356,12 @@ private slots:
         photo = QImage();
         const QString path = write("photo." + format, bytes);
 
-        QElapsedTimer clock;
-        clock.start();
-        const PictureLoader::Result result = PictureLoader::load(path, Shown);
-        const qint64 loadNs = clock.nsecsElapsed();
+        const picture::Loaded result = picture::load(path, Shown);
         QCOMPARE(result.error, QString());
         QCOMPARE(result.picture.size(), Shown);
-
-        clock.restart();
-        const QImage corner = fullDecodeCorner(bytes);
-        const qint64 fullNs = clock.nsecsElapsed();
-        QCOMPARE(result.picture.convertToFormat(QImage::Format_ARGB32), corner);
-        if (format == "jpeg")
-            QVERIFY2(loadNs * 4 < fullNs, qPrintable(QString("loading took %1 ms, a full decode %2 ms")
-                                                         .arg(loadNs / 1e6).arg(fullNs / 1e6)));
+        QCOMPARE(result.picture.convertToFormat(QImage::Format_ARGB32), fullDecodeCorner(bytes));
     }
 };
 
-QTEST_MAIN(TestPictureLoader)
+QTEST_MAIN(TestPictureInput)
 #include "tst_pictureloader.moc"
