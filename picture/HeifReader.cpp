@@ -13,16 +13,15 @@
 namespace picture {
 namespace {
 
-// libheif decodes the whole picture, and turns it upright as a second copy:
-// per pixel the planes as coded (three samples at most, two bytes each above
-// 8 bits) twice over, or those planes beside the RGB(A) result. What that
-// bound lets through is measured in docs/limits.md.
+// libheif decodes the whole picture: the decoder's own frames, the planes it
+// hands over, a turned copy of them and the RGB(A) result. Measured peak
+// growth a pixel with libheif 1.15 and libde265 (bench/, docs/limits.md):
+// 10 bytes at 8 bits, 12 turned, 12 with alpha, 24 at 10 bits; the estimate
+// takes the turned copy always, as the file's rotation is not known here.
 qint64 decodeCost(qint64 pixels, bool deep, bool alpha)
 {
-    const qint64 sampleBytes = deep ? 2 : 1;
-    const qint64 planes = 3 * sampleBytes;
-    const qint64 rgb = (alpha ? 4 : 3) * sampleBytes;
-    return pixels * std::max(2 * planes, planes + rgb);
+    const qint64 perPixel = (deep ? 28 : 12) + (alpha ? (deep ? 4 : 2) : 0);
+    return pixels * perPixel;
 }
 
 // HEIF sides are 32-bit; a side beyond this is refused before anything is decoded.
@@ -186,7 +185,7 @@ QString readHeif(QIODevice &file, QSize shown, StoredPicture &out)
     const bool deep = bits > 8;
     if (width <= 0 || height <= 0 || bits <= 0 || bits > 16)
         return reasons::damaged(QStringLiteral("HEIF"));
-    if (width * height > MaxPixels || decodeCost(width * height, deep, alpha) > MemoryBudget)
+    if (decodeCost(width * height, deep, alpha) > MemoryBudget)
         return reasons::tooLarge(width, height);
 
     out.size = QSize(int(width), int(height));

@@ -18,8 +18,9 @@ namespace {
 
 // Rows are read one by one and only the shown ones are kept, so a plain PNG
 // costs a few rows of memory whatever its height; the limit only bounds the
-// time a picture whose shown corner lies at its bottom takes to reach.
-constexpr qint64 StreamedPixelLimit = 1'000'000'000;
+// time a picture whose shown corner lies at its bottom takes to reach (about
+// 3 s per 100 megapixels here, see docs/limits.md).
+constexpr qint64 StreamedPixelLimit = 500'000'000;
 // The largest chunk read into memory (iCCP and eXIf; text and other chunks
 // are skipped unread). A larger one is refused by libpng before anything is
 // allocated for it.

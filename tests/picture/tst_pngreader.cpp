@@ -267,6 +267,7 @@ void TestPngReader::refuses_data()
     QTest::newRow("8 MiB profile announced")
         << head + be32(8 * 1024 * 1024 - 64) + "iCCPname\0\0" + QByteArray(100, 'x') << "incomplete";
     QTest::newRow("interlaced beyond 100 megapixels") << header(20000, 20000, 8, 2, 1) + chunk("IDAT", {}) << "more than";
+    QTest::newRow("streamed beyond 500 megapixels") << header(30000, 20000, 8, 2, 0) + chunk("IDAT", {}) << "more than";
     QTest::newRow("rows wider than the budget") << header(4000000, 2, 16, 6, 0) + chunk("IDAT", {}) << "more than";
 }
 
