@@ -83,12 +83,14 @@ QString decodePart(const WebPData &frame, QRect part, QImage &pixels, QPoint at)
 
 QString readWebp(QIODevice &file, QSize shown, StoredPicture &out)
 {
-    const QByteArray bytes = file.read(FileLimit + 1);
-    WebPBitstreamFeatures features;
-    const bool known = WebPGetFeatures(reinterpret_cast<const uint8_t *>(bytes.constData()), size_t(bytes.size()),
-                                       &features) == VP8_STATUS_OK;
-    if (bytes.size() > FileLimit)
+    if (file.size() > FileLimit) {
+        const QByteArray head = file.peek(64);
+        WebPBitstreamFeatures features;
+        const bool known = WebPGetFeatures(reinterpret_cast<const uint8_t *>(head.constData()), size_t(head.size()),
+                                           &features) == VP8_STATUS_OK;
         return reasons::tooLarge(known ? features.width : 0, known ? features.height : 0);
+    }
+    const QByteArray bytes = file.readAll();
 
     const WebPData data{reinterpret_cast<const uint8_t *>(bytes.constData()), size_t(bytes.size())};
     WebPDemuxState state = WEBP_DEMUX_PARSE_ERROR;
