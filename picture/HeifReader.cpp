@@ -103,9 +103,11 @@ QString refusal(const heif_error &error, const Source &source)
 QByteArray nclxProfile(const heif_image_handle *handle)
 {
     heif_color_profile_nclx *raw = nullptr;
-    if (heif_image_handle_get_nclx_color_profile(handle, &raw).code != heif_error_Ok || !raw)
-        return {};
+    const heif_error error = heif_image_handle_get_nclx_color_profile(handle, &raw);
+    // libheif hands over the profile also with an error, for primaries it does not know.
     const Nclx nclx(raw, heif_nclx_color_profile_free);
+    if (error.code != heif_error_Ok || !nclx)
+        return {};
     if (nclx->color_primaries == heif_color_primaries_ITU_R_BT_709_5
         || nclx->color_primaries == heif_color_primaries_unspecified)
         return {};
