@@ -25,9 +25,11 @@ struct GifCloser
 };
 using Gif = std::unique_ptr<GifFileType, GifCloser>;
 
-QString failure(int error)
+// giflib names a cut-off file's fault by the part it was reading ("cannot
+// read the screen descriptor"), so the file's end is what tells it apart.
+QString failure(int error, const QIODevice &file)
 {
-    if (error == D_GIF_ERR_READ_FAILED)
+    if (error == D_GIF_ERR_READ_FAILED || file.atEnd())
         return reasons::incomplete();
     const char *text = GifErrorString(error);
     return reasons::damaged(QStringLiteral("GIF"), text ? QString::fromLatin1(text) : QString());
@@ -66,7 +68,7 @@ QString readGif(QIODevice &file, QSize shown, StoredPicture &out)
     int error = 0;
     const Gif gif(DGifOpen(&file, readFromDevice, &error));
     if (!gif)
-        return failure(error);
+        return failure(error, file);
 
     // Extensions before the first image: only the graphic control block, for
     // the transparent colour, matters.
@@ -74,7 +76,7 @@ QString readGif(QIODevice &file, QSize shown, StoredPicture &out)
     for (;;) {
         GifRecordType record;
         if (DGifGetRecordType(gif.get(), &record) == GIF_ERROR)
-            return failure(gif->Error);
+            return failure(gif->Error, file);
         if (record == IMAGE_DESC_RECORD_TYPE)
             break;
         if (record == TERMINATE_RECORD_TYPE)
@@ -82,20 +84,24 @@ QString readGif(QIODevice &file, QSize shown, StoredPicture &out)
         int code = 0;
         GifByteType *block = nullptr;
         if (DGifGetExtension(gif.get(), &code, &block) == GIF_ERROR)
-            return failure(gif->Error);
+            return failure(gif->Error, file);
         if (code == GRAPHICS_EXT_FUNC_CODE && block && block[0] >= 4 && (block[1] & 1))
             transparent = block[4];
         while (block)
             if (DGifGetExtensionNext(gif.get(), &block) == GIF_ERROR)
-                return failure(gif->Error);
+                return failure(gif->Error, file);
     }
     if (DGifGetImageDesc(gif.get()) == GIF_ERROR)
-        return failure(gif->Error);
+        return failure(gif->Error, file);
 
     const GifImageDesc &image = gif->Image;
     const QRect placed(image.Left, image.Top, image.Width, image.Height);
     // An image reaching past its screen widens the screen, as browsers show it.
-    const QSize screen = QSize(gif->SWidth, gif->SHeight).expandedTo(QSize(placed.right() + 1, placed.bottom() + 1));
+    QSize screen(gif->SWidth, gif->SHeight);
+    if (!placed.isEmpty())
+        screen = screen.expandedTo(QSize(placed.right() + 1, placed.bottom() + 1));
+    if (screen.isEmpty())
+        return reasons::damaged(QStringLiteral("GIF"), QStringLiteral("its screen has no pixels"));
     if (qint64(screen.width()) * screen.height() > MaxPixels)
         return reasons::tooLarge(screen.width(), screen.height());
     const ColorMapObject *map = image.ColorMap ? image.ColorMap : gif->SColorMap;
@@ -119,7 +125,7 @@ QString readGif(QIODevice &file, QSize shown, StoredPicture &out)
     int rowsLeft = wanted.height();
     for (int stored = 0; rowsLeft > 0; ++stored) {
         if (DGifGetLine(gif.get(), line.data(), image.Width) == GIF_ERROR)
-            return failure(gif->Error);
+            return failure(gif->Error, file);
         const int y = image.Top + (image.Interlace ? interlacedRow(stored, image.Height) : stored);
         if (y < wanted.top() || y > wanted.bottom())
             continue;

@@ -15,7 +15,7 @@ PACKAGES=(
   clang libclang-rt-14-dev
   libjpeg62-turbo-dev libgif-dev libexif-dev liblcms2-dev
   libpng-dev libwebp-dev libheif-dev zlib1g-dev
-  libheif-examples libavif-bin exiv2
+  libheif-examples libavif-bin exiv2 icc-profiles-free
 )
 
 missing=()

@@ -7,8 +7,6 @@
 #include <lcms2.h>
 
 #include <cstdlib>
-#include <cstring>
-#include <vector>
 
 namespace readerchecks {
 
@@ -79,19 +77,6 @@ picture::StoredPicture read(Reader reader, const QString &path, QSize shown, QSt
     return stored;
 }
 
-void dirtyTheHeap(unsigned char fill)
-{
-    std::vector<void *> blocks;
-    for (size_t size = 64; size <= (size_t(1) << 20); size *= 2)
-        for (int i = 0; i < 4; ++i) {
-            void *block = std::malloc(size);
-            std::memset(block, fill, size);
-            blocks.push_back(block);
-        }
-    for (void *block : blocks)
-        std::free(block);
-}
-
 long residentKiB(const char *field)
 {
     QFile status(QStringLiteral("/proc/self/status"));
@@ -132,14 +117,12 @@ QByteArray srgbProfile()
     return saved(cmsCreate_sRGBProfile());
 }
 
-QByteArray rgbProfile(const double primaries[6], bool d50, double gamma)
+QByteArray proPhotoProfile()
 {
-    const cmsCIExyY white = d50 ? *cmsD50_xyY() : cmsCIExyY{0.3127, 0.3290, 1.0};
-    const cmsCIExyYTRIPLE rgb{{primaries[0], primaries[1], 1.0}, {primaries[2], primaries[3], 1.0},
-                              {primaries[4], primaries[5], 1.0}};
-    cmsToneCurve *curve = cmsBuildGamma(nullptr, gamma);
+    const cmsCIExyYTRIPLE rgb{{0.7347, 0.2653, 1.0}, {0.1596, 0.8404, 1.0}, {0.0366, 0.0001, 1.0}};
+    cmsToneCurve *curve = cmsBuildGamma(nullptr, 1.8);
     cmsToneCurve *curves[3] = {curve, curve, curve};
-    const QByteArray bytes = saved(cmsCreateRGBProfile(&white, &rgb, curves));
+    const QByteArray bytes = saved(cmsCreateRGBProfile(cmsD50_xyY(), &rgb, curves));
     cmsFreeToneCurve(curve);
     return bytes;
 }

@@ -30,10 +30,6 @@ int maxDifference(const QImage &a, const QImage &b);
 // Reads the file; the result's reason is in `error`.
 picture::StoredPicture read(Reader reader, const QString &path, QSize shown, QString &error);
 
-// Fills freed heap blocks with `fill`, so that pixels a reader leaves
-// unwritten differ between two reads.
-void dirtyTheHeap(unsigned char fill);
-
 // Peak resident memory growth in KiB while `work` runs.
 template<typename Work>
 long peakGrowthKiB(Work &&work);
@@ -52,9 +48,8 @@ long peakGrowthKiB(Work &&work)
 }
 
 // ICC profiles written by Little CMS: sRGB for ImageMagick to convert to,
-// and RGB profiles from primaries (x, y pairs red, green, blue; D50 white
-// when `d50`, else D65) and a gamma.
+// and ProPhoto RGB (ROMM primaries, D50 white, gamma 1.8).
 QByteArray srgbProfile();
-QByteArray rgbProfile(const double primaries[6], bool d50, double gamma);
+QByteArray proPhotoProfile();
 
 } // namespace readerchecks

@@ -2,6 +2,8 @@
 // its refusals of cut, damaged and oversized ones.
 #include "PictureInput.h"
 #include "ReaderChecks.h"
+#include "Reference.h"
+#include "TestProfiles.h"
 
 #include <QTemporaryDir>
 #include <QTest>
@@ -9,6 +11,7 @@
 
 using namespace picture;
 using namespace readerchecks;
+using reference::dirtyTheHeap;
 
 namespace {
 
@@ -64,8 +67,7 @@ private slots:
 void TestHeifReader::initTestCase()
 {
     QVERIFY(m_dir.isValid());
-    const double swapped[6] = {0.30, 0.60, 0.64, 0.33, 0.15, 0.06};
-    QVERIFY(write("swapped.icc", rgbProfile(swapped, false, 2.2)));
+    QVERIFY(write("swapped.icc", testprofiles::swappedRedGreen()));
     QVERIFY(write("srgb.icc", srgbProfile()));
 
     const QStringList alpha{"-alpha", "set", "-channel", "A", "-fx", "0.2 + 0.8 * i / w", "+channel"};

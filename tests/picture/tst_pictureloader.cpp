@@ -1,6 +1,7 @@
 #include "PictureBox.h"
 #include "PictureInput.h"
 #include "PictureFiles.h"
+#include "Reference.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -14,9 +15,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdlib>
-#include <cstring>
-#include <vector>
 
 namespace {
 
@@ -36,21 +34,6 @@ QImage fullDecodeCorner(const QByteArray &bytes)
 {
     QImage full = QImage::fromData(bytes);
     return full.copy(QRect(QPoint(0, 0), full.size().boundedTo(Shown))).convertToFormat(QImage::Format_ARGB32);
-}
-
-// Hands the freed heap back full of a pattern, so that a picture holding
-// never-written memory differs from one load to the next.
-void dirtyTheHeap(unsigned char fill)
-{
-    std::vector<void *> blocks;
-    for (size_t size = 64; size <= (size_t(1) << 20); size *= 2)
-        for (int i = 0; i < 4; ++i) {
-            void *block = std::malloc(size);
-            std::memset(block, fill, size);
-            blocks.push_back(block);
-        }
-    for (void *block : blocks)
-        std::free(block);
 }
 
 bool refusedFor(const picture::Loaded &result, const QString &path, const QStringList &reasons)
@@ -316,7 +299,7 @@ private slots:
 
         picture::Loaded first;
         for (unsigned char fill : {0x00, 0xA5, 0x5A}) {
-            dirtyTheHeap(fill);
+            reference::dirtyTheHeap(fill);
             const picture::Loaded result = picture::load(path, Shown);
             if (whole)
                 QCOMPARE(result.error, QString());

@@ -2,6 +2,8 @@
 // refusals of damaged, cut and oversized ones.
 #include "PictureInput.h"
 #include "ReaderChecks.h"
+#include "Reference.h"
+#include "TestProfiles.h"
 
 #include <QTemporaryDir>
 #include <QTest>
@@ -11,6 +13,7 @@
 
 using namespace picture;
 using namespace readerchecks;
+using reference::dirtyTheHeap;
 
 namespace {
 
@@ -106,10 +109,8 @@ private slots:
 void TestPngReader::initTestCase()
 {
     QVERIFY(m_dir.isValid());
-    const double proPhoto[6] = {0.7347, 0.2653, 0.1596, 0.8404, 0.0366, 0.0001};
-    const double swapped[6] = {0.30, 0.60, 0.64, 0.33, 0.15, 0.06};  // sRGB's red and green exchanged
-    m_proPhoto = rgbProfile(proPhoto, true, 1.8);
-    m_swapped = rgbProfile(swapped, false, 2.2);
+    m_proPhoto = proPhotoProfile();
+    m_swapped = testprofiles::swappedRedGreen();
     QVERIFY(write("prophoto.icc", m_proPhoto) && write("swapped.icc", m_swapped));
     QVERIFY(write("srgb.icc", srgbProfile()));
 
