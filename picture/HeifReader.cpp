@@ -202,9 +202,10 @@ QString readHeif(QIODevice &file, QSize shown, StoredPicture &out)
                                     : (alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB);
     heif_image *rawImage = nullptr;
     error = heif_decode_image(handle.get(), &rawImage, heif_colorspace_RGB, chroma, options.get());
+    // An image handed over with an error is released like any other.
+    const Image image(rawImage, heif_image_release);
     if (error.code != heif_error_Ok)
         return refusal(error, input);
-    const Image image(rawImage, heif_image_release);
 
     int stride = 0;
     const uint8_t *plane = heif_image_get_plane_readonly(image.get(), heif_channel_interleaved, &stride);
