@@ -59,6 +59,13 @@ if [[ ! -s $BIG ]]; then
   mv "$BIG.tmp.jpg" "$BIG"
 fi
 
+# The streamed-PNG case: 100 megapixels, not interlaced, made once and kept.
+BIGPNG="$BUILD/bench/big-10000x10000.png"
+if [[ ! -s $BIGPNG ]]; then
+  echo "Writing the 10 000 x 10 000 test PNG..." >&2
+  python3 "$ROOT/bench/big_png.py" 10000 10000 "$BIGPNG"
+fi
+
 # Median wall time in ms of whole processes, by hyperfine.
 process_ms() {
   local json="$WORK/hf.json"
@@ -96,6 +103,8 @@ echo "Measuring picture input..." >&2
 input_runs=$(( RUNS < 10 ? RUNS : 10 ))
 decode_out=$("$BIN/bench-decode-floor" "$BIG" "$input_runs")
 input_out=$("$BIN/bench-handlers" input "$BIG" "$input_runs")
+png_decode_out=$("$BIN/bench-decode-floor" "$BIGPNG" "$input_runs")
+png_input_out=$("$BIN/bench-handlers" input "$BIGPNG" "$input_runs")
 
 # figure | floor | limit | unit | name | floor name
 rows=(
@@ -104,6 +113,7 @@ rows=(
   "$(field separate_ms <<<"$sep_out")|$sep_floor|0.2|ms|separation of the built-in picture, click to \"Complete !\" asked for|convert -separate"
   "$(field compose_ms <<<"$comb_out")|$comb_floor|0.2|ms|composition at 150/80/420 %, click to \"Complete !\" asked for|convert -combine"
   "$(field input_ms <<<"$input_out")|$(field decode_ms <<<"$decode_out")|0.1|ms|8000x6000 JPEG chosen in image input, to shown|full Qt decode, allocation limit raised"
+  "$(field input_ms <<<"$png_input_out")|$(field decode_ms <<<"$png_decode_out")|0.05|ms|10000x10000 PNG (not interlaced) chosen in image input, to shown|full Qt decode, allocation limit raised"
 )
 
 echo
@@ -118,8 +128,12 @@ for row in "${rows[@]}"; do
 done
 growth=$(field input_growth_kib <<<"$input_out")
 awk -v g="$growth" -v f="$(field decode_growth_kib <<<"$decode_out")" 'BEGIN {
-  printf "| peak memory growth of that input | %.2f MiB | %.2f MiB (full Qt decode) | – | ≤ 10 MiB | %s |\n",
+  printf "| peak memory growth of the JPEG input | %.2f MiB | %.2f MiB (full Qt decode) | – | ≤ 10 MiB | %s |\n",
          g / 1024, f / 1024, (g / 1024 <= 10 ? "yes" : "NO")
+}'
+awk -v g="$(field input_growth_kib <<<"$png_input_out")" -v f="$(field decode_growth_kib <<<"$png_decode_out")" 'BEGIN {
+  printf "| peak memory growth of the PNG input | %.2f MiB | %.2f MiB (full Qt decode) | – | ≤ 32 MiB | %s |\n",
+         g / 1024, f / 1024, (g / 1024 <= 32 ? "yes" : "NO")
 }'
 echo
 echo "Medians of $RUNS runs ($input_runs for picture input); Qt $(qtpaths6 --qt-version 2>/dev/null || echo 6)," \

@@ -27,22 +27,10 @@ quint32 littleEndian(const QByteArray &bytes, int at, int size)
     return value;
 }
 
-quint32 bigEndian(const QByteArray &bytes, int at, int size)
-{
-    quint32 value = 0;
-    for (int i = 0; i < size; ++i)
-        value = (value << 8) | quint8(bytes.at(at + i));
-    return value;
-}
-
-// The size the file's header claims, where Qt reports another or none: libpng
-// refuses to read the size of a PNG over a million rows, Qt's BMP reader that
-// of a BMP over 268 megapixels, and Qt's GIF reader reports the first image's
-// size but allocates the whole screen the header declares.
+// The size the file's header claims, where Qt reports another or none: Qt's
+// BMP reader refuses to read the size of a BMP over 268 megapixels.
 std::pair<qint64, qint64> claimedSides(const QByteArray &qtName, const QByteArray &header)
 {
-    if (qtName == "png" && header.size() >= 24 && header.mid(12, 4) == "IHDR")
-        return {bigEndian(header, 16, 4), bigEndian(header, 20, 4)};
     if (qtName == "bmp" && header.size() >= 26 && littleEndian(header, 14, 4) >= 40)
         return {qAbs(qint64(qint32(littleEndian(header, 18, 4)))), qAbs(qint64(qint32(littleEndian(header, 22, 4))))};
     return {0, 0};
@@ -111,7 +99,7 @@ QString readWithQt(QIODevice &file, QSize shown, StoredPicture &out, const QByte
         QImageReader header(&file, qtName);
         size = header.size();
     }
-    // Unsigned: two 32-bit PNG sides multiply past what a signed 64-bit count holds.
+    // Unsigned: two 32-bit sides multiply past what a signed 64-bit count holds.
     if (quint64(claimedWidth) * quint64(claimedHeight) > quint64(MaxPixels))
         return reasons::tooLarge(claimedWidth, claimedHeight);
     if (!size.isValid() || size.isEmpty())
@@ -147,11 +135,6 @@ QString readWithQt(QIODevice &file, QSize shown, StoredPicture &out, const QByte
 
 } // namespace
 
-QString readPng(QIODevice &file, QSize shown, StoredPicture &out)
-{
-    return readWithQt(file, shown, out, "png", QStringLiteral("PNG"));
-}
-
 QString readBmp(QIODevice &file, QSize shown, StoredPicture &out)
 {
     return readWithQt(file, shown, out, "bmp", QStringLiteral("BMP"));
@@ -160,16 +143,6 @@ QString readBmp(QIODevice &file, QSize shown, StoredPicture &out)
 QString readTiff(QIODevice &file, QSize shown, StoredPicture &out)
 {
     return readWithQt(file, shown, out, "tiff", QStringLiteral("TIFF"));
-}
-
-QString readWebp(QIODevice &file, QSize shown, StoredPicture &out)
-{
-    return readWithQt(file, shown, out, "webp", QStringLiteral("WebP"));
-}
-
-QString readHeif(QIODevice &, QSize, StoredPicture &)
-{
-    return QStringLiteral("it is a HEIF or AVIF picture, which this version cannot read yet.");
 }
 
 } // namespace picture

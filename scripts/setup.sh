@@ -24,7 +24,8 @@ TEST_PACKAGES=(
   dpkg-dev file fontconfig desktop-file-utils appstream
   clang libclang-rt-14-dev
   libjpeg62-turbo-dev libgif-dev libexif-dev liblcms2-dev
-  exiv2 icc-profiles-free
+  libpng-dev libwebp-dev libheif-dev zlib1g-dev
+  libheif-examples libavif-bin exiv2 icc-profiles-free
 )
 
 PACKAGES=("${RUN_PACKAGES[@]}")

@@ -14,3 +14,6 @@ run() {
 run "$BUILD_DIR/tests/picture/tst_pictureloader" loads_each_format refuses_bad_files truncated_files
 run "$BUILD_DIR/tests/picture/tst_jpegreader"
 run "$BUILD_DIR/tests/picture/tst_gifreader"
+run "$BUILD_DIR/tests/picture/tst_pngreader"
+run "$BUILD_DIR/tests/picture/tst_webpreader"
+run "$BUILD_DIR/tests/picture/tst_heifreader"

@@ -78,7 +78,7 @@ private slots:
         QTest::newRow("random bytes") << write("noise.png", noise) << "not a picture";
         QTest::newRow("text named .bmp") << write("readme.bmp", "just text\n") << "not a picture";
         QTest::newRow("JPEG cut in half") << write("half.jpg", jpeg.left(jpeg.size() / 2)) << "incomplete";
-        QTest::newRow("PNG cut in half") << write("half.png", png.left(png.size() / 2)) << "damaged";
+        QTest::newRow("PNG cut in half") << write("half.png", png.left(png.size() / 2)) << "incomplete";
         QTest::newRow("BMP cut in half, which Qt fills with unwritten memory")
             << write("half.bmp", bmp.left(bmp.size() / 2)) << "incomplete";
         QTest::newRow("JPEG claiming 64768 x 64768") << write("bomb.jpg", jpegClaiming(64768, 64768)) << "megapixels";

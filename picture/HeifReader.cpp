@@ -1,0 +1,234 @@
+#include "Orientation.h"
+#include "Readers.h"
+#include "Reasons.h"
+#include "RgbProfile.h"
+
+#include <QIODevice>
+#include <QtEndian>
+
+#include <libheif/heif.h>
+
+#include <memory>
+
+namespace picture {
+namespace {
+
+// libheif decodes the whole picture: the decoder's own frames, the planes it
+// hands over, a turned copy of them and the RGB(A) result. Measured peak
+// growth a pixel with libheif 1.15 and libde265 (bench/, docs/limits.md):
+// 10 bytes at 8 bits, 12 turned, 12 with alpha, 24 at 10 bits; the estimate
+// takes the turned copy always, as the file's rotation is not known here.
+qint64 decodeCost(qint64 pixels, bool deep, bool alpha)
+{
+    const qint64 perPixel = (deep ? 28 : 12) + (alpha ? (deep ? 4 : 2) : 0);
+    return pixels * perPixel;
+}
+
+// HEIF sides are 32-bit; a side beyond this is refused before anything is decoded.
+constexpr int SideLimit = 65535;
+
+using Context = std::unique_ptr<heif_context, decltype(&heif_context_free)>;
+using Handle = std::unique_ptr<heif_image_handle, decltype(&heif_image_handle_release)>;
+using Image = std::unique_ptr<heif_image, decltype(&heif_image_release)>;
+using Options = std::unique_ptr<heif_decoding_options, decltype(&heif_decoding_options_free)>;
+using Nclx = std::unique_ptr<heif_color_profile_nclx, decltype(&heif_nclx_color_profile_free)>;
+
+struct Source
+{
+    QIODevice *file = nullptr;
+    bool cutShort = false;  // a read past the end
+};
+
+Source &source(void *userdata)
+{
+    return *static_cast<Source *>(userdata);
+}
+
+const heif_reader SourceReader = {
+    1,
+    [](void *userdata) -> int64_t { return source(userdata).file->pos(); },
+    [](void *data, size_t size, void *userdata) -> int {
+        Source &s = source(userdata);
+        s.cutShort = s.cutShort || s.file->read(static_cast<char *>(data), qint64(size)) != qint64(size);
+        return s.cutShort ? -1 : 0;
+    },
+    [](int64_t position, void *userdata) -> int { return source(userdata).file->seek(position) ? 0 : -1; },
+    // libheif also asks this about sizes past the end of a whole file.
+    [](int64_t target, void *userdata) {
+        return target <= source(userdata).file->size() ? heif_reader_grow_status_size_reached
+                                                        : heif_reader_grow_status_size_beyond_eof;
+    },
+};
+
+// Whether a top-level box claims more bytes than the file holds: libheif
+// reports a cut-off box as missing ("No 'meta' box"), not as cut off.
+bool boxesRunPastEnd(QIODevice &file)
+{
+    qint64 at = 0;
+    for (int box = 0; box < 64 && at < file.size(); ++box) {
+        uchar head[16];
+        if (!file.seek(at) || file.read(reinterpret_cast<char *>(head), 8) != 8)
+            return true;
+        qint64 size = qFromBigEndian<quint32>(head);
+        if (size == 1) {
+            if (file.read(reinterpret_cast<char *>(head + 8), 8) != 8)
+                return true;
+            size = qint64(qFromBigEndian<quint64>(head + 8));
+        }
+        if (size == 0)
+            return false;  // the last box, up to the end
+        if (size < 8 || size > file.size() - at)
+            return size >= 8;
+        at += size;
+    }
+    return false;
+}
+
+QString refusal(const heif_error &error, const Source &source)
+{
+    if (source.cutShort || error.subcode == heif_suberror_End_of_data || boxesRunPastEnd(*source.file))
+        return reasons::incomplete();
+    const QString detail = QString::fromUtf8(error.message);
+    if (error.code == heif_error_Unsupported_feature || error.code == heif_error_Unsupported_filetype)
+        return QStringLiteral("it is a HEIF picture of a kind this program cannot read (%1).").arg(detail);
+    if (error.code == heif_error_Memory_allocation_error)
+        return reasons::tooLarge(0, 0);
+    return reasons::damaged(QStringLiteral("HEIF"), detail);
+}
+
+// An nclx box names its colours by number. BT.709 primaries are sRGB's, and
+// their coded values are taken as sRGB's as every browser takes them; other
+// primaries (Display P3, BT.2020) become a profile with the transfer curve
+// they name, or sRGB's where it names one a profile cannot hold (PQ, HLG).
+QByteArray nclxProfile(const heif_image_handle *handle)
+{
+    heif_color_profile_nclx *raw = nullptr;
+    const heif_error error = heif_image_handle_get_nclx_color_profile(handle, &raw);
+    // libheif hands over the profile also with an error, for primaries it does not know.
+    const Nclx nclx(raw, heif_nclx_color_profile_free);
+    if (error.code != heif_error_Ok || !nclx)
+        return {};
+    if (nclx->color_primaries == heif_color_primaries_ITU_R_BT_709_5
+        || nclx->color_primaries == heif_color_primaries_unspecified)
+        return {};
+    double gamma = SrgbCurve;
+    switch (nclx->transfer_characteristics) {
+    case heif_transfer_characteristic_ITU_R_BT_470_6_System_M:
+        gamma = 2.2;
+        break;
+    case heif_transfer_characteristic_ITU_R_BT_470_6_System_B_G:
+        gamma = 2.8;
+        break;
+    case heif_transfer_characteristic_linear:
+        gamma = 1.0;
+        break;
+    default:
+        break;
+    }
+    const Chromaticities colours{nclx->color_primary_white_x, nclx->color_primary_white_y,
+                                 nclx->color_primary_red_x,   nclx->color_primary_red_y,
+                                 nclx->color_primary_green_x, nclx->color_primary_green_y,
+                                 nclx->color_primary_blue_x,  nclx->color_primary_blue_y};
+    return rgbProfile(colours, gamma);
+}
+
+QByteArray profile(const heif_image_handle *handle)
+{
+    switch (heif_image_handle_get_color_profile_type(handle)) {
+    case heif_color_profile_type_prof:
+    case heif_color_profile_type_rICC: {
+        QByteArray icc(qsizetype(heif_image_handle_get_raw_color_profile_size(handle)), Qt::Uninitialized);
+        if (icc.isEmpty() || heif_image_handle_get_raw_color_profile(handle, icc.data()).code != heif_error_Ok)
+            return {};
+        return icc;
+    }
+    case heif_color_profile_type_nclx:
+        return nclxProfile(handle);
+    default:
+        return {};
+    }
+}
+
+// Samples above 8 bits come as 16-bit little-endian words holding `bits` bits.
+int eightBits(const uint8_t *sample, int bits)
+{
+    const int max = (1 << bits) - 1;
+    const int value = std::min(sample[0] | (sample[1] << 8), max);
+    return (value * 255 + max / 2) / max;
+}
+
+} // namespace
+
+QString readHeif(QIODevice &file, QSize shown, StoredPicture &out)
+{
+    const Context context(heif_context_alloc(), heif_context_free);
+    if (!context)
+        return reasons::tooLarge(0, 0);
+    heif_context_set_maximum_image_size_limit(context.get(), SideLimit);
+    Source input;
+    input.file = &file;
+    heif_error error = heif_context_read_from_reader(context.get(), &SourceReader, &input, nullptr);
+    if (error.code != heif_error_Ok)
+        return refusal(error, input);
+
+    heif_image_handle *rawHandle = nullptr;
+    error = heif_context_get_primary_image_handle(context.get(), &rawHandle);
+    if (error.code != heif_error_Ok)
+        return refusal(error, input);
+    const Handle handle(rawHandle, heif_image_handle_release);
+
+    // The size once libheif has applied the file's rotation, mirroring and
+    // crop; the file's EXIF orientation is left alone, as HEIF asks readers
+    // to do: the transformations above are what turns the picture upright.
+    const qint64 width = heif_image_handle_get_width(handle.get());
+    const qint64 height = heif_image_handle_get_height(handle.get());
+    const int bits = heif_image_handle_get_luma_bits_per_pixel(handle.get());
+    const bool alpha = heif_image_handle_has_alpha_channel(handle.get());
+    const bool deep = bits > 8;
+    if (width <= 0 || height <= 0 || bits <= 0 || bits > 16)
+        return reasons::damaged(QStringLiteral("HEIF"));
+    if (decodeCost(width * height, deep, alpha) > MemoryBudget)
+        return reasons::tooLarge(width, height);
+
+    out.size = QSize(int(width), int(height));
+    out.orientation = Orientation::TopLeft;
+    out.model = ColourModel::Rgb;
+    out.iccProfile = profile(handle.get());
+    out.region = storedRegion(out.size, out.orientation, shown);
+
+    const Options options(heif_decoding_options_alloc(), heif_decoding_options_free);
+    options->strict_decoding = 1;
+    const heif_chroma chroma = deep ? (alpha ? heif_chroma_interleaved_RRGGBBAA_LE : heif_chroma_interleaved_RRGGBB_LE)
+                                    : (alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB);
+    heif_image *rawImage = nullptr;
+    error = heif_decode_image(handle.get(), &rawImage, heif_colorspace_RGB, chroma, options.get());
+    // An image handed over with an error is released like any other.
+    const Image image(rawImage, heif_image_release);
+    if (error.code != heif_error_Ok)
+        return refusal(error, input);
+
+    int stride = 0;
+    const uint8_t *plane = heif_image_get_plane_readonly(image.get(), heif_channel_interleaved, &stride);
+    if (!plane || heif_image_get_width(image.get(), heif_channel_interleaved) < out.region.right() + 1
+        || heif_image_get_height(image.get(), heif_channel_interleaved) < out.region.bottom() + 1)
+        return reasons::damaged(QStringLiteral("HEIF"));
+    const int channels = alpha ? 4 : 3;
+    const int sampleBytes = deep ? 2 : 1;
+    const int storedBits = deep ? heif_image_get_bits_per_pixel_range(image.get(), heif_channel_interleaved) : 8;
+
+    out.pixels = QImage(out.region.size(), QImage::Format_ARGB32);
+    if (out.pixels.isNull())
+        return reasons::tooLarge(width, height);
+    for (int y = 0; y < out.region.height(); ++y) {
+        const uint8_t *p = plane + qsizetype(out.region.top() + y) * stride
+            + qsizetype(out.region.left()) * channels * sampleBytes;
+        auto *line = reinterpret_cast<QRgb *>(out.pixels.scanLine(y));
+        for (int x = 0; x < out.region.width(); ++x, p += channels * sampleBytes) {
+            const auto at = [&](int c) { return deep ? eightBits(p + c * 2, storedBits) : int(p[c]); };
+            line[x] = qRgba(at(0), at(1), at(2), alpha ? at(3) : 255);
+        }
+    }
+    return {};
+}
+
+} // namespace picture

@@ -1,0 +1,264 @@
+#include "Orientation.h"
+#include "Readers.h"
+#include "Reasons.h"
+#include "RgbProfile.h"
+
+#include <QIODevice>
+#include <QtEndian>
+
+#include <png.h>
+
+#include <cmath>
+#include <csetjmp>
+#include <memory>
+#include <vector>
+
+namespace picture {
+namespace {
+
+// Rows are read one by one and only the shown ones are kept, so a plain PNG
+// costs a few rows of memory whatever its height; the limit only bounds the
+// time a picture whose shown corner lies at its bottom takes to reach (about
+// 3 s per 100 megapixels here, see docs/limits.md).
+constexpr qint64 StreamedPixelLimit = 500'000'000;
+// The largest chunk read into memory (iCCP and eXIf; text and other chunks
+// are skipped unread). A larger one is refused by libpng before anything is
+// allocated for it.
+constexpr png_alloc_size_t ChunkLimit = 8 * 1024 * 1024;
+constexpr png_uint_32 ChunkCountLimit = 256;
+
+// Chunks this program has no use for: skipped as they are read, never stored.
+constexpr png_byte IgnoredChunks[] = "bKGD\0hIST\0oFFs\0pCAL\0pHYs\0sBIT\0sCAL\0sPLT\0tEXt\0tIME\0iTXt\0zTXt";
+
+struct Session
+{
+    QIODevice *file = nullptr;
+    bool cutShort = false;
+    QString failure;  // libpng's first error message
+};
+
+void readBytes(png_structp png, png_bytep data, size_t length)
+{
+    auto *session = static_cast<Session *>(png_get_io_ptr(png));
+    if (session->file->read(reinterpret_cast<char *>(data), qint64(length)) != qint64(length)) {
+        session->cutShort = true;
+        png_error(png, "the file ends early");
+    }
+}
+
+[[noreturn]] void fail(png_structp png, png_const_charp message)
+{
+    auto *session = static_cast<Session *>(png_get_error_ptr(png));
+    if (session->failure.isEmpty())
+        session->failure = QString::fromLatin1(message);
+    png_longjmp(png, 1);
+}
+
+// What libpng only warns about (a profile whose white is not D50, a chunk out
+// of place) changes nothing shown; damage comes as errors, see configure().
+void ignore(png_structp, png_const_charp) {}
+
+// Runs one step under libpng's error handling. A step owns nothing that needs
+// destroying: libpng leaves it by longjmp.
+template<typename Step>
+bool guarded(png_structp png, Step &&step)
+{
+    if (setjmp(png_jmpbuf(png)))
+        return false;
+    step();
+    return true;
+}
+
+struct Png
+{
+    png_structp png = nullptr;
+    png_infop info = nullptr;
+
+    explicit Png(Session &session)
+    {
+        png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &session, fail, ignore);
+        if (png)
+            info = png_create_info_struct(png);
+    }
+    ~Png() { png_destroy_read_struct(&png, info ? &info : nullptr, nullptr); }
+    Png(const Png &) = delete;
+    Png &operator=(const Png &) = delete;
+};
+
+void configure(png_structp png)
+{
+    // A bad checksum in any chunk, and what libpng calls benign errors (too
+    // much or too little image data, a broken ancillary chunk), mean the file
+    // is not what its writer wrote.
+    png_set_crc_action(png, PNG_CRC_ERROR_QUIT, PNG_CRC_ERROR_QUIT);
+    png_set_benign_errors(png, 0);
+    png_set_user_limits(png, PNG_UINT_31_MAX, PNG_UINT_31_MAX);
+    png_set_chunk_malloc_max(png, ChunkLimit);
+    png_set_chunk_cache_max(png, ChunkCountLimit);
+    png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, 0);
+    png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, IgnoredChunks, int(sizeof IgnoredChunks / 5));
+    // The profile is checked when it is used; libpng's check only warns.
+    png_set_option(png, PNG_SKIP_sRGB_CHECK_PROFILE, PNG_OPTION_ON);
+}
+
+// Every pixel becomes 8-bit RGBA: palette, grey and tRNS expanded (the
+// expansion turns tRNS into alpha), 16 bits rounded to 8, alpha opaque where
+// the file has none.
+void expandToRgba(png_structp png)
+{
+    png_set_expand(png);
+    png_set_scale_16(png);
+    png_set_gray_to_rgb(png);
+    png_set_add_alpha(png, 0xff, PNG_FILLER_AFTER);
+}
+
+bool isGrey(int colourType)
+{
+    return (colourType & PNG_COLOR_MASK_COLOR) == 0;
+}
+
+bool near(double value, double expected)
+{
+    return std::abs(value - expected) < 0.01 * std::max(1.0, std::abs(expected));
+}
+
+// The colours the file states: an embedded profile, or an sRGB chunk (no
+// profile), or gAMA and cHRM turned into a profile. gAMA 1/2.2 with sRGB's
+// primaries or none is what many writers add to plain sRGB pictures; it
+// stays sRGB, as a viewer that honours gAMA would differ from it by about one
+// level in the darkest shades only.
+QByteArray statedProfile(png_structp png, png_infop info, bool grey)
+{
+    png_charp name = nullptr;
+    int compression = 0;
+    png_bytep profile = nullptr;
+    png_uint_32 length = 0;
+    if (png_get_iCCP(png, info, &name, &compression, &profile, &length) & PNG_INFO_iCCP)
+        return QByteArray(reinterpret_cast<const char *>(profile), qsizetype(length));
+    int intent = 0;
+    if (png_get_sRGB(png, info, &intent) & PNG_INFO_sRGB)
+        return {};
+
+    double fileGamma = 0;  // the encoding exponent, 1/2.2 for sRGB-like pictures
+    const bool hasGamma = png_get_gAMA(png, info, &fileGamma) & PNG_INFO_gAMA;
+    const double gamma = hasGamma && fileGamma > 0 ? 1.0 / fileGamma : SrgbCurve;
+    Chromaticities colours = srgbChromaticities();
+    const bool hasColours = png_get_cHRM(png, info, &colours.whiteX, &colours.whiteY, &colours.redX,
+                                         &colours.redY, &colours.greenX, &colours.greenY, &colours.blueX,
+                                         &colours.blueY) & PNG_INFO_cHRM;
+    const Chromaticities srgb = srgbChromaticities();
+    const bool srgbColours = !hasColours
+        || (near(colours.whiteX, srgb.whiteX) && near(colours.whiteY, srgb.whiteY) && near(colours.redX, srgb.redX)
+            && near(colours.redY, srgb.redY) && near(colours.greenX, srgb.greenX)
+            && near(colours.greenY, srgb.greenY) && near(colours.blueX, srgb.blueX) && near(colours.blueY, srgb.blueY));
+    if (srgbColours && (!hasGamma || near(gamma, 2.2)))
+        return {};
+    if (grey)
+        return greyProfile(colours.whiteX, colours.whiteY, gamma);
+    return rgbProfile(colours, gamma);
+}
+
+void keep(const png_byte *row, int left, int width, QRgb *line)
+{
+    for (int x = 0; x < width; ++x) {
+        const png_byte *p = row + 4 * qsizetype(left + x);
+        line[x] = qRgba(p[0], p[1], p[2], p[3]);
+    }
+}
+
+} // namespace
+
+QString readPng(QIODevice &file, QSize shown, StoredPicture &out)
+{
+    // libpng calls sides past 2^31 - 1 out of range; they are sides all the same.
+    const QByteArray head = file.peek(24);
+    if (head.size() == 24 && head.mid(12, 4) == "IHDR") {
+        const quint32 width = qFromBigEndian<quint32>(head.constData() + 16);
+        const quint32 height = qFromBigEndian<quint32>(head.constData() + 20);
+        if (width > PNG_UINT_31_MAX || height > PNG_UINT_31_MAX)
+            return reasons::tooLarge(width, height);
+    }
+
+    Session session;
+    session.file = &file;
+    Png png(session);
+    if (!png.info)
+        return reasons::tooLarge(0, 0);
+    png_set_read_fn(png.png, &session, readBytes);
+    configure(png.png);
+
+    const auto refusal = [&] {
+        return session.cutShort ? reasons::incomplete() : reasons::damaged(QStringLiteral("PNG"), session.failure);
+    };
+    if (!guarded(png.png, [&] { png_read_info(png.png, png.info); }))
+        return refusal();
+
+    const qint64 width = png_get_image_width(png.png, png.info);
+    const qint64 height = png_get_image_height(png.png, png.info);
+    const int colourType = png_get_color_type(png.png, png.info);
+    const bool interlaced = png_get_interlace_type(png.png, png.info) != PNG_INTERLACE_NONE;
+    out.size = QSize(int(width), int(height));
+
+    png_bytep exif = nullptr;
+    png_uint_32 exifLength = 0;
+    if (png_get_eXIf_1(png.png, png.info, &exifLength, &exif) & PNG_INFO_eXIf)
+        out.orientation = exifOrientation(QByteArray(reinterpret_cast<const char *>(exif), qsizetype(exifLength)));
+    out.model = isGrey(colourType) ? ColourModel::Grey : ColourModel::Rgb;
+    out.iccProfile = statedProfile(png.png, png.info, isGrey(colourType));
+    out.region = storedRegion(out.size, out.orientation, shown);
+
+    // libpng keeps two rows of up to 8 bytes a pixel; an interlaced picture
+    // also needs every kept row whole until its last pass.
+    const qint64 rowBytes = width * 4;
+    const qint64 memory = width * 8 * 2 + rowBytes * (1 + (interlaced ? out.region.height() : 0));
+    if (width * height > (interlaced ? MaxPixels : StreamedPixelLimit) || memory > MemoryBudget / 2)
+        return reasons::tooLarge(width, height);
+
+    std::vector<png_byte> scratch(size_t(rowBytes), 0);
+    std::vector<png_byte> kept(interlaced ? size_t(rowBytes) * size_t(out.region.height()) : 0, 0);
+    out.pixels = QImage(out.region.size(), QImage::Format_ARGB32);
+    if (out.pixels.isNull())
+        return reasons::tooLarge(width, height);
+    const QRect region = out.region;
+    QImage &pixels = out.pixels;
+
+    int passes = 1;
+    const bool read = guarded(png.png, [&] {
+        expandToRgba(png.png);
+        passes = png_set_interlace_handling(png.png);
+        png_read_update_info(png.png, png.info);
+        if (png_get_rowbytes(png.png, png.info) != size_t(rowBytes))
+            png_error(png.png, "unexpected row layout");
+        if (!interlaced) {
+            // Stops after the last shown row: the rest is never decoded.
+            for (int y = 0; y <= region.bottom(); ++y) {
+                png_read_row(png.png, scratch.data(), nullptr);
+                if (y >= region.top())
+                    keep(scratch.data(), region.left(), region.width(),
+                         reinterpret_cast<QRgb *>(pixels.scanLine(y - region.top())));
+            }
+            return;
+        }
+        // Every pass adds pixels to the rows it covers; rows outside the
+        // region are written into scratch and forgotten. The last pass
+        // completes the rows it reaches, so it stops after the region.
+        for (int pass = 0; pass < passes; ++pass) {
+            const int last = pass + 1 < passes ? int(height) - 1 : region.bottom();
+            for (int y = 0; y <= last; ++y) {
+                const bool shownRow = y >= region.top() && y <= region.bottom();
+                png_read_row(png.png, shownRow ? &kept[size_t(y - region.top()) * size_t(rowBytes)] : scratch.data(),
+                             nullptr);
+            }
+        }
+        for (int y = 0; y < region.height(); ++y)
+            keep(&kept[size_t(y) * size_t(rowBytes)], region.left(), region.width(),
+                 reinterpret_cast<QRgb *>(pixels.scanLine(y)));
+    });
+    if (!read) {
+        out.pixels = QImage();
+        return refusal();
+    }
+    return {};
+}
+
+} // namespace picture

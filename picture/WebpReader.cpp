@@ -1,0 +1,142 @@
+#include "Orientation.h"
+#include "Readers.h"
+#include "Reasons.h"
+
+#include <QIODevice>
+
+#include <webp/decode.h>
+#include <webp/demux.h>
+
+#include <memory>
+#include <vector>
+
+namespace picture {
+namespace {
+
+// libwebp decodes from memory only, so the whole file is read first: this is
+// its share of the budget. A WebP is at most 16383 pixels a side, and a photo
+// of that size stays well under it; only nearly lossless files of the largest
+// pictures are refused.
+constexpr qint64 FileLimit = MemoryBudget / 2;
+
+using Demuxer = std::unique_ptr<WebPDemuxer, decltype(&WebPDemuxDelete)>;
+
+QByteArray chunk(WebPDemuxer *demux, const char *fourcc)
+{
+    WebPChunkIterator it;
+    if (!WebPDemuxGetChunk(demux, fourcc, 1, &it))
+        return {};
+    QByteArray bytes(reinterpret_cast<const char *>(it.chunk.bytes), qsizetype(it.chunk.size));
+    WebPDemuxReleaseChunkIterator(&it);
+    return bytes;
+}
+
+QString refusal(VP8StatusCode status)
+{
+    switch (status) {
+    case VP8_STATUS_NOT_ENOUGH_DATA:
+        return reasons::incomplete();
+    case VP8_STATUS_OUT_OF_MEMORY:
+        return reasons::tooLarge(0, 0);
+    default:
+        return reasons::damaged(QStringLiteral("WebP"));
+    }
+}
+
+// Decodes the frame's pixels inside `part` (in frame coordinates) into
+// `pixels` at `at`. libwebp starts a crop at even coordinates, so the crop
+// begins one pixel early where `part` starts at an odd one.
+QString decodePart(const WebPData &frame, QRect part, QImage &pixels, QPoint at)
+{
+    const QRect crop(part.left() & ~1, part.top() & ~1, part.right() - (part.left() & ~1) + 1,
+                     part.bottom() - (part.top() & ~1) + 1);
+    std::vector<uint8_t> rgba(size_t(crop.width()) * size_t(crop.height()) * 4);
+    WebPDecoderConfig config;
+    if (!WebPInitDecoderConfig(&config))
+        return reasons::damaged(QStringLiteral("WebP"));
+    config.options.use_cropping = 1;
+    config.options.crop_left = crop.left();
+    config.options.crop_top = crop.top();
+    config.options.crop_width = crop.width();
+    config.options.crop_height = crop.height();
+    config.output.colorspace = MODE_RGBA;
+    config.output.is_external_memory = 1;
+    config.output.u.RGBA.rgba = rgba.data();
+    config.output.u.RGBA.stride = crop.width() * 4;
+    config.output.u.RGBA.size = rgba.size();
+    const VP8StatusCode status = WebPDecode(frame.bytes, frame.size, &config);
+    WebPFreeDecBuffer(&config.output);
+    if (status != VP8_STATUS_OK)
+        return refusal(status);
+    const int dx = part.left() - crop.left();
+    const int dy = part.top() - crop.top();
+    for (int y = 0; y < part.height(); ++y) {
+        const uint8_t *p = &rgba[(size_t(y + dy) * size_t(crop.width()) + size_t(dx)) * 4];
+        auto *line = reinterpret_cast<QRgb *>(pixels.scanLine(at.y() + y)) + at.x();
+        for (int x = 0; x < part.width(); ++x, p += 4)
+            line[x] = qRgba(p[0], p[1], p[2], p[3]);
+    }
+    return {};
+}
+
+} // namespace
+
+QString readWebp(QIODevice &file, QSize shown, StoredPicture &out)
+{
+    if (file.size() > FileLimit) {
+        const QByteArray head = file.peek(64);
+        WebPBitstreamFeatures features;
+        const bool known = WebPGetFeatures(reinterpret_cast<const uint8_t *>(head.constData()), size_t(head.size()),
+                                           &features) == VP8_STATUS_OK;
+        return reasons::tooLarge(known ? features.width : 0, known ? features.height : 0);
+    }
+    const QByteArray bytes = file.readAll();
+
+    const WebPData data{reinterpret_cast<const uint8_t *>(bytes.constData()), size_t(bytes.size())};
+    WebPDemuxState state = WEBP_DEMUX_PARSE_ERROR;
+    const Demuxer demux(WebPDemuxPartial(&data, &state), WebPDemuxDelete);
+    if (!demux || state == WEBP_DEMUX_PARSE_ERROR)
+        return state == WEBP_DEMUX_PARSE_ERROR ? reasons::damaged(QStringLiteral("WebP")) : reasons::incomplete();
+
+    out.size = QSize(int(WebPDemuxGetI(demux.get(), WEBP_FF_CANVAS_WIDTH)),
+                     int(WebPDemuxGetI(demux.get(), WEBP_FF_CANVAS_HEIGHT)));
+    out.orientation = exifOrientation(chunk(demux.get(), "EXIF"));
+    out.iccProfile = chunk(demux.get(), "ICCP");
+    out.model = ColourModel::Rgb;
+    out.region = storedRegion(out.size, out.orientation, shown);
+
+    // Of an animation, the first frame, as it shows before it moves.
+    WebPIterator frame;
+    if (!WebPDemuxGetFrame(demux.get(), 1, &frame))
+        return state == WEBP_DEMUX_DONE ? reasons::damaged(QStringLiteral("WebP")) : reasons::incomplete();
+    const WebPData fragment = frame.fragment;
+    const QRect frameRect(frame.x_offset, frame.y_offset, frame.width, frame.height);
+    const bool complete = frame.complete;
+    WebPBitstreamFeatures frameFeatures;
+    const bool lossyAlpha = frame.has_alpha
+        && WebPGetFeatures(frame.fragment.bytes, frame.fragment.size, &frameFeatures) == VP8_STATUS_OK
+        && frameFeatures.format == 1;
+    WebPDemuxReleaseIterator(&frame);
+    if (!complete)
+        return reasons::incomplete();
+
+    // A lossy picture's alpha is decoded whole down to the shown corner.
+    const QRect part = out.region & frameRect;
+    if (lossyAlpha && qint64(frameRect.width()) * (part.bottom() + 1) > MemoryBudget / 2)
+        return reasons::tooLarge(out.size.width(), out.size.height());
+
+    out.pixels = QImage(out.region.size(), QImage::Format_ARGB32);
+    if (out.pixels.isNull())
+        return reasons::tooLarge(out.size.width(), out.size.height());
+    // A first frame smaller than the canvas leaves the rest transparent.
+    out.pixels.fill(Qt::transparent);
+    if (part.isEmpty())
+        return {};
+    const QString error = decodePart(fragment, part.translated(-frameRect.topLeft()), out.pixels,
+                                     part.topLeft() - out.region.topLeft());
+    if (!error.isEmpty())
+        out.pixels = QImage();
+    return error;
+}
+
+} // namespace picture

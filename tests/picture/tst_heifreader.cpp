@@ -1,0 +1,209 @@
+// The HEIF/AVIF reader against ImageMagick's decode of the same files, and
+// its refusals of cut, damaged and oversized ones.
+#include "PictureInput.h"
+#include "ReaderChecks.h"
+#include "Reference.h"
+#include "TestProfiles.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+#include <QtEndian>
+
+using namespace picture;
+using namespace readerchecks;
+using reference::dirtyTheHeap;
+
+namespace {
+
+const QSize Shown(181, 149);
+
+// heif-enc writes no rotation. Its 16-byte pixi property (bits per channel,
+// which libheif does not need) becomes an irot of the same size: a rotation
+// by `quarters` quarter turns anticlockwise, as a phone's camera writes it.
+QByteArray rotated(QByteArray heif, int quarters)
+{
+    const qsizetype at = heif.indexOf("pixi");
+    if (at < 4 || qFromBigEndian<quint32>(heif.constData() + at - 4) != 16)
+        return {};
+    heif.replace(at, 12, QByteArray("irot") + char(quarters) + QByteArray(7, '\0'));
+    return heif;
+}
+
+} // namespace
+
+class TestHeifReader : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+
+    QString path(const QString &name) const { return m_dir.filePath(name); }
+    QByteArray bytes(const QString &name) const
+    {
+        QFile file(path(name));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+    bool write(const QString &name, const QByteArray &data) const
+    {
+        QFile file(path(name));
+        return !data.isEmpty() && file.open(QIODevice::WriteOnly) && file.write(data) == data.size();
+    }
+    // A busy picture, the same every run.
+    bool source(const QString &name, const QStringList &arguments) const
+    {
+        return run(QStringLiteral("convert"),
+                   QStringList{"-seed", "7", "-size", "300x200", "plasma:"} + arguments + QStringList{path(name)});
+    }
+
+private slots:
+    void initTestCase();
+    void matchesReference_data();
+    void matchesReference();
+    void loadsInSrgb();
+    void refuses_data();
+    void refuses();
+};
+
+void TestHeifReader::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    QVERIFY(write("swapped.icc", testprofiles::swappedRedGreen()));
+    QVERIFY(write("srgb.icc", srgbProfile()));
+
+    const QStringList alpha{"-alpha", "set", "-channel", "A", "-fx", "0.2 + 0.8 * i / w", "+channel"};
+    QVERIFY(source("rgb8.png", {"-depth", "8"}));
+    QVERIFY(source("rgb16.png", {"-depth", "16"}));
+    QVERIFY(source("alpha-swapped.png", alpha + QStringList{"-profile", path("swapped.icc"), "-depth", "8"}));
+    QVERIFY(run("convert", {path("rgb8.png"), "-quality", "95", path("exif6.jpg")}));
+    QVERIFY(run("exiv2", {"-M", "set Exif.Image.Orientation 6", path("exif6.jpg")}));
+
+    QVERIFY(run("heif-enc", {"-q", "90", path("rgb8.png"), "-o", path("rgb8.heic")}));
+    QVERIFY(run("heif-enc", {"-q", "90", "-b", "10", path("rgb16.png"), "-o", path("rgb10.heic")}));
+    QVERIFY(write("rgb10-irot1.heic", rotated(bytes("rgb10.heic"), 1)));
+    // A phone's way: the pixels stored sideways, irot to turn them, and an
+    // EXIF orientation that says the same for readers that know no irot.
+    QVERIFY(run("heif-enc", {"-q", "90", path("exif6.jpg"), "-o", path("exif6.heic")}));
+    QVERIFY(write("phone.heic", rotated(bytes("exif6.heic"), 3)));
+    QVERIFY(run("heif-enc", {"-q", "90", path("alpha-swapped.png"), "-o", path("alpha-swapped.heic")}));
+
+    QVERIFY(run("avifenc", {"-d", "10", "--irot", "3", path("rgb16.png"), path("rgb10-irot3.avif")}));
+    QVERIFY(run("avifenc", {"-d", "8", "--irot", "1", "--imir", "0", path("rgb8.png"), path("rgb8-irot-imir.avif")}));
+    // libheif 1.15 mirrors only 8-bit pictures.
+    QVERIFY(run("avifenc", {"-d", "10", "--imir", "1", path("rgb16.png"), path("rgb10-imir.avif")}));
+    QVERIFY(run("avifenc", {"-d", "8", path("alpha-swapped.png"), path("alpha-swapped.avif")}));
+}
+
+void TestHeifReader::matchesReference_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<bool>("hasProfile");
+
+    const QSize wide(300, 200), tall(200, 300);
+    QTest::newRow("HEIC 8-bit") << "rgb8.heic" << wide << false;
+    QTest::newRow("HEIC 10-bit, turned by irot") << "rgb10-irot1.heic" << tall << false;
+    QTest::newRow("HEIC from a phone: irot and EXIF orientation 6") << "phone.heic" << tall << false;
+    QTest::newRow("HEIC with alpha and a profile") << "alpha-swapped.heic" << wide << true;
+    QTest::newRow("AVIF 10-bit, turned by irot") << "rgb10-irot3.avif" << tall << false;
+    QTest::newRow("AVIF 8-bit, turned by irot and mirrored by imir") << "rgb8-irot-imir.avif" << tall << false;
+    QTest::newRow("AVIF with alpha and a profile") << "alpha-swapped.avif" << wide << true;
+}
+
+// libheif turns the picture upright itself: the reader gives the upright
+// corner, the same on every read, as libheif's own heif-convert gives it.
+// ImageMagick 6 decodes through libheif too, but drops alpha and converts
+// 8-bit YCbCr itself, up to 4 levels from libheif; it shows the same
+// upright size, EXIF orientation ignored where irot is present.
+void TestHeifReader::matchesReference()
+{
+    QFETCH(QString, file);
+    QFETCH(QSize, size);
+    QFETCH(bool, hasProfile);
+
+    QString error;
+    dirtyTheHeap(0x00);
+    const StoredPicture first = read(readHeif, path(file), Shown, error);
+    QCOMPARE(error, QString());
+    dirtyTheHeap(0xff);
+    const StoredPicture second = read(readHeif, path(file), Shown, error);
+    QCOMPARE(error, QString());
+    QCOMPARE(second.pixels, first.pixels);
+
+    QCOMPARE(first.size, size);
+    QCOMPARE(first.orientation, Orientation::TopLeft);
+    QCOMPARE(first.region, QRect(QPoint(0, 0), Shown));
+    QCOMPARE(first.iccProfile, hasProfile ? bytes("swapped.icc") : QByteArray());
+
+    QByteArray magickSize;
+    QVERIFY(run("convert", {path(file), "-auto-orient", "-format", "%wx%h", "info:"}, &magickSize));
+    QCOMPARE(magickSize, QStringLiteral("%1x%2").arg(size.width()).arg(size.height()).toLatin1());
+
+    QVERIFY(run("heif-convert", {"--quiet", path(file), path("reference.png")}));
+    const QImage expected = magick(path("reference.png"), first.region);
+    QVERIFY(!expected.isNull());
+    const int difference = maxDifference(first.pixels, expected);
+    QVERIFY2(difference >= 0 && difference <= 2, qPrintable(QString::number(difference)));
+}
+
+// Through the one entry point, the profile converted to sRGB.
+void TestHeifReader::loadsInSrgb()
+{
+    for (const QString file : {"alpha-swapped.heic", "alpha-swapped.avif"}) {
+        const Loaded loaded = load(path(file), Shown);
+        QCOMPARE(loaded.error, QString());
+        QVERIFY(run("heif-convert", {"--quiet", path(file), path("reference.png")}));
+        const QImage expected = magick(path("reference.png"), QRect(QPoint(0, 0), Shown),
+                                       {"-profile", path("swapped.icc"), "-profile", path("srgb.icc")});
+        const int difference = maxDifference(loaded.picture, expected);
+        QVERIFY2(difference >= 0 && difference <= 4, qPrintable(file + ": " + QString::number(difference)));
+    }
+}
+
+void TestHeifReader::refuses_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QString>("reason");
+
+    const QByteArray heic = bytes("rgb8.heic");
+    const QByteArray avif = bytes("alpha-swapped.avif");
+    QTest::newRow("HEIC cut in the picture data") << heic.left(heic.size() * 3 / 4) << "incomplete";
+    QTest::newRow("AVIF cut in the picture data") << avif.left(avif.size() * 3 / 4) << "incomplete";
+    QTest::newRow("cut in the header") << heic.left(100) << "incomplete";
+
+    QByteArray sizeless = heic;
+    sizeless.replace(heic.indexOf("ispe"), 4, "ispX");
+    QTest::newRow("picture without its size") << sizeless << "damaged";
+    QByteArray garbled = heic;
+    garbled.replace(heic.indexOf("mdat") + 8, 64, QByteArray(64, '\x55'));
+    QTest::newRow("picture data garbled") << garbled << "damaged";
+
+    // 20 000 x 20 000 claimed by a small file: refused before decoding.
+    QByteArray vast = heic;
+    const qsizetype ispe = heic.indexOf("ispe");
+    vast.replace(ispe + 8, 8, QByteArray("\0\0\x4e\x20\0\0\x4e\x20", 8));
+    QTest::newRow("10-bit AVIF mirrored, which libheif cannot") << bytes("rgb10-imir.avif") << "cannot read";
+    QTest::newRow("400 megapixels claimed") << vast << "more than";
+    // 5000 x 5000 at 10 bits: within the pixel limit, beyond what a whole
+    // decode fits in the memory budget.
+    QByteArray deep = bytes("rgb10.heic");
+    deep.replace(deep.indexOf("ispe") + 8, 8, QByteArray("\0\0\x13\x88\0\0\x13\x88", 8));
+    QTest::newRow("whole decode beyond the budget") << deep << "more than";
+}
+
+// Refused with the right reason, within the memory budget.
+void TestHeifReader::refuses()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QString, reason);
+
+    QVERIFY(write("refused.heic", file));
+    QString error;
+    StoredPicture stored;
+    const long growth = peakGrowthKiB([&] { stored = read(readHeif, path("refused.heic"), Shown, error); });
+    QVERIFY2(error.contains(reason), qPrintable(error));
+    QVERIFY(stored.pixels.isNull());
+    QVERIFY2(growth >= 0 && growth < MemoryBudget / 1024, qPrintable(QString::number(growth)));
+}
+
+QTEST_GUILESS_MAIN(TestHeifReader)
+#include "tst_heifreader.moc"

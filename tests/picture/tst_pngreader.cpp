@@ -1,0 +1,292 @@
+// The PNG reader against ImageMagick's decode of the same files, and its
+// refusals of damaged, cut and oversized ones.
+#include "PictureInput.h"
+#include "ReaderChecks.h"
+#include "Reference.h"
+#include "TestProfiles.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+#include <QtEndian>
+
+#include <zlib.h>
+
+using namespace picture;
+using namespace readerchecks;
+using reference::dirtyTheHeap;
+
+namespace {
+
+const QSize Shown(181, 149);
+
+QByteArray be32(quint32 value)
+{
+    QByteArray bytes(4, '\0');
+    qToBigEndian(value, bytes.data());
+    return bytes;
+}
+
+QByteArray chunk(const char *type, const QByteArray &data)
+{
+    const QByteArray body = QByteArray(type, 4) + data;
+    const auto crc = quint32(crc32(0, reinterpret_cast<const Bytef *>(body.constData()), uInt(body.size())));
+    return be32(quint32(data.size())) + body + be32(crc);
+}
+
+// Where the chunk of that type starts (its length field), or -1.
+qsizetype chunkAt(const QByteArray &png, const char *type)
+{
+    for (qsizetype at = 8; at + 8 <= png.size();) {
+        if (png.mid(at + 4, 4) == QByteArray(type, 4))
+            return at;
+        at += 12 + qFromBigEndian<quint32>(png.constData() + at);
+    }
+    return -1;
+}
+
+QByteArray withChunkAfterHeader(const QByteArray &png, const QByteArray &chunkBytes)
+{
+    return png.left(8 + 25) + chunkBytes + png.mid(8 + 25);
+}
+
+// A big-endian EXIF block stating only the orientation.
+QByteArray exifOrientation(quint16 value)
+{
+    return QByteArray("MM\0*\0\0\0\x08\0\x01\x01\x12\0\x03\0\0\0\x01", 18) + char(value >> 8) + char(value)
+        + QByteArray(6, '\0');
+}
+
+QByteArray header(quint32 width, quint32 height, char depth, char colourType, char interlace)
+{
+    return QByteArray("\x89PNG\r\n\x1a\n", 8)
+        + chunk("IHDR", be32(width) + be32(height) + depth + colourType + QByteArray(2, '\0') + interlace);
+}
+
+QByteArray flipped(QByteArray bytes, qsizetype at)
+{
+    bytes[at] = char(bytes[at] ^ 0x5a);
+    return bytes;
+}
+
+} // namespace
+
+class TestPngReader : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    QByteArray m_proPhoto;
+    QByteArray m_swapped;
+
+    QString path(const QString &name) const { return m_dir.filePath(name); }
+    QByteArray bytes(const QString &name) const
+    {
+        QFile file(path(name));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+    bool write(const QString &name, const QByteArray &data) const
+    {
+        QFile file(path(name));
+        return file.open(QIODevice::WriteOnly) && file.write(data) == data.size();
+    }
+    bool magickMake(const QString &name, const QStringList &arguments, const QString &format = {}) const
+    {
+        // A busy picture in 16-bit colour, the same every run.
+        return run(QStringLiteral("convert"), QStringList{"-seed", "7", "-size", "300x200", "plasma:"} + arguments
+                                                  + QStringList{format + path(name)});
+    }
+
+private slots:
+    void initTestCase();
+    void matchesReference_data();
+    void matchesReference();
+    void loadsUprightInSrgb_data();
+    void loadsUprightInSrgb();
+    void refuses_data();
+    void refuses();
+};
+
+void TestPngReader::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    m_proPhoto = proPhotoProfile();
+    m_swapped = testprofiles::swappedRedGreen();
+    QVERIFY(write("prophoto.icc", m_proPhoto) && write("swapped.icc", m_swapped));
+    QVERIFY(write("srgb.icc", srgbProfile()));
+
+    QVERIFY(magickMake("rgb8.png", {"-depth", "8"}, "PNG24:"));
+    QVERIFY(magickMake("rgb16-trns.png", {"-fill", "#123456789abc", "-draw", "rectangle 20,20 120,90", "-transparent",
+                                          "#123456789abc", "-depth", "16", "-define", "png:color-type=2"}));
+    QVERIFY(magickMake("palette-trns.png", {"-colors", "40", "-fill", "#ff00ff", "-draw", "rectangle 20,20 120,90",
+                                            "-transparent", "#ff00ff"},
+                            "PNG8:"));
+    QVERIFY(magickMake("grey16-alpha.png", {"-colorspace", "Gray", "-alpha", "set", "-channel", "A", "-fx", "i/w",
+                                            "+channel", "-depth", "16", "-define", "png:color-type=4"}));
+    QVERIFY(magickMake("bilevel.png", {"-monochrome", "-define", "png:bit-depth=1", "-define", "png:color-type=0"}));
+    QVERIFY(magickMake("top-rows.png", {"-crop", "300x100+0+0", "+repage", "-depth", "8"}));
+    QVERIFY(magickMake("interlaced.png", {"-depth", "8", "-interlace", "PNG"}));
+    QVERIFY(magickMake("untagged.png", {"-depth", "8", "-define", "png:exclude-chunks=gAMA,cHRM,sRGB,date,tIME"}));
+    QVERIFY(run("convert", {path("rgb8.png"), "-profile", path("prophoto.icc"), path("prophoto.png")}));
+    QVERIFY(run("convert", {path("rgb8.png"), "-profile", path("swapped.icc"), path("swapped.png")}));
+
+    QVERIFY(write("exif6.png", withChunkAfterHeader(bytes("rgb8.png"), chunk("eXIf", exifOrientation(6)))));
+    QVERIFY(write("interlaced-exif3.png",
+                  withChunkAfterHeader(bytes("interlaced.png"), chunk("eXIf", exifOrientation(3)))));
+    // The same pictures with the orientation where ImageMagick reads it: a
+    // text chunk holding the EXIF block, as exiv2 writes it.
+    QVERIFY(run("cp", {path("rgb8.png"), path("exif6-exiv2.png")}));
+    QVERIFY(run("exiv2", {"-M", "set Exif.Image.Orientation 6", path("exif6-exiv2.png")}));
+    QVERIFY(run("cp", {path("interlaced.png"), path("exif3-exiv2.png")}));
+    QVERIFY(run("exiv2", {"-M", "set Exif.Image.Orientation 3", path("exif3-exiv2.png")}));
+    // Gamma 1: stored values are light, not sRGB's coded values.
+    QVERIFY(write("linear.png", withChunkAfterHeader(bytes("untagged.png"), chunk("gAMA", be32(100000)))));
+}
+
+void TestPngReader::matchesReference_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QRect>("region");
+    QTest::addColumn<int>("orientation");
+    QTest::addColumn<bool>("grey");
+    QTest::addColumn<QString>("profile");  // "none", "built", or the ICC file embedded
+    QTest::addColumn<QString>("reference"); // the file ImageMagick decodes for the stored pixels
+    QTest::addColumn<int>("tolerance");
+
+    const QRect corner(0, 0, 181, 149);
+    QTest::newRow("8-bit RGB with sRGB gAMA and cHRM") << "rgb8.png" << corner << 1 << false << "none" << "rgb8.png" << 0;
+    QTest::newRow("16-bit RGB with a transparent colour") << "rgb16-trns.png" << corner << 1 << false << "none" << "rgb16-trns.png" << 1;
+    QTest::newRow("palette with transparent entries") << "palette-trns.png" << corner << 1 << false << "none" << "palette-trns.png" << 0;
+    QTest::newRow("16-bit grey with alpha") << "grey16-alpha.png" << corner << 1 << true << "none" << "grey16-alpha.png" << 1;
+    QTest::newRow("1-bit grey") << "bilevel.png" << corner << 1 << true << "none" << "bilevel.png" << 0;
+    // Turned a quarter clockwise to stand upright: the shown corner is the
+    // stored picture's left columns, from the bottom up.
+    QTest::newRow("eXIf orientation 6") << "exif6.png" << QRect(0, 19, 149, 181) << 6 << false << "none" << "exif6.png" << 0;
+    // Turned half round: the shown corner is the stored bottom right.
+    QTest::newRow("interlaced, eXIf orientation 3")
+        << "interlaced-exif3.png" << QRect(119, 51, 181, 149) << 3 << false << "none" << "interlaced-exif3.png" << 0;
+    QTest::newRow("ProPhoto RGB profile") << "prophoto.png" << corner << 1 << false << "prophoto.icc" << "prophoto.png" << 0;
+    QTest::newRow("profile swapping red and green") << "swapped.png" << corner << 1 << false << "swapped.icc" << "swapped.png" << 0;
+    QTest::newRow("gAMA 1.0 without cHRM") << "linear.png" << corner << 1 << false << "built" << "untagged.png" << 0;
+}
+
+// The stored pixels of the shown corner, exactly as ImageMagick decodes them,
+// the same on every read.
+void TestPngReader::matchesReference()
+{
+    QFETCH(QString, file);
+    QFETCH(QRect, region);
+    QFETCH(int, orientation);
+    QFETCH(bool, grey);
+    QFETCH(QString, profile);
+    QFETCH(QString, reference);
+    QFETCH(int, tolerance);
+
+    QString error;
+    dirtyTheHeap(0x00);
+    const StoredPicture first = read(readPng, path(file), Shown, error);
+    QCOMPARE(error, QString());
+    dirtyTheHeap(0xff);
+    const StoredPicture second = read(readPng, path(file), Shown, error);
+    QCOMPARE(error, QString());
+    QCOMPARE(second.pixels, first.pixels);
+
+    QCOMPARE(first.size, QSize(300, 200));
+    QCOMPARE(int(first.orientation), orientation);
+    QCOMPARE(first.region, region);
+    QCOMPARE(first.model, grey ? ColourModel::Grey : ColourModel::Rgb);
+    if (profile == "none")
+        QCOMPARE(first.iccProfile, QByteArray());
+    else if (profile == "built")
+        QVERIFY(!first.iccProfile.isEmpty());
+    else
+        QCOMPARE(first.iccProfile, bytes(profile));
+
+    // ImageMagick rounds some 16-bit samples down where the exact value
+    // (v * 255 + 32767) / 65535 rounds up.
+    const QImage expected = magick(path(reference), region);
+    QVERIFY(!expected.isNull());
+    const int difference = maxDifference(first.pixels, expected);
+    QVERIFY2(difference >= 0 && difference <= tolerance, qPrintable(QString::number(difference)));
+}
+
+void TestPngReader::loadsUprightInSrgb_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("reference");
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<int>("tolerance");
+
+    const QStringList upright{"-auto-orient"};
+    const QStringList srgb{"-profile", path("srgb.icc")};
+    QTest::newRow("eXIf orientation 6") << "exif6.png" << "exif6-exiv2.png" << upright << 0;
+    QTest::newRow("interlaced, eXIf orientation 3") << "interlaced-exif3.png" << "exif3-exiv2.png" << upright << 0;
+    QTest::newRow("ProPhoto RGB profile") << "prophoto.png" << "prophoto.png" << srgb << 4;
+    QTest::newRow("profile swapping red and green") << "swapped.png" << "swapped.png" << srgb << 4;
+    // ImageMagick takes gAMA 1.0 for linear RGB and gives sRGB.
+    QTest::newRow("gAMA 1.0 without cHRM") << "linear.png" << "linear.png" << QStringList() << 4;
+}
+
+// Through the one entry point: upright and in sRGB as ImageMagick shows it.
+void TestPngReader::loadsUprightInSrgb()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, reference);
+    QFETCH(QStringList, options);
+    QFETCH(int, tolerance);
+
+    const Loaded loaded = load(path(file), Shown);
+    QCOMPARE(loaded.error, QString());
+    const QImage expected = magick(path(reference), QRect(QPoint(0, 0), loaded.picture.size()), options);
+    QVERIFY(!expected.isNull());
+    QCOMPARE(loaded.picture.size(), Shown);
+    const int difference = maxDifference(loaded.picture, expected);
+    QVERIFY2(difference >= 0 && difference <= tolerance, qPrintable(QString::number(difference)));
+}
+
+void TestPngReader::refuses_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QString>("reason");
+
+    const QByteArray good = bytes("rgb8.png");
+    const qsizetype idat = chunkAt(good, "IDAT");
+    QVERIFY(idat > 0);
+    QTest::newRow("cut in the picture data") << good.left(good.size() * 2 / 5) << "incomplete";
+    QTest::newRow("cut in the header") << good.left(20) << "incomplete";
+    QTest::newRow("bad checksum of picture data") << flipped(good, idat + 100) << "damaged";
+    QTest::newRow("bad checksum of gAMA") << flipped(good, chunkAt(good, "gAMA") + 9) << "damaged";
+
+    // A picture of 200 rows whose data holds the 100 of the file it came from.
+    QByteArray shortData = bytes("top-rows.png");
+    shortData.replace(8, 25, header(300, 200, 8, 2, 0).mid(8));
+    QTest::newRow("picture data ends before the rows do") << shortData << "damaged";
+
+    // 57 bytes announcing a 2 GB text chunk, and a profile of 8 MiB cut short.
+    const QByteArray head = header(100, 100, 8, 2, 0);
+    QTest::newRow("huge text chunk announced")
+        << head + be32(0x7ffffff0) + "tEXt" + QByteArray(16, 'a') << "damaged";
+    QTest::newRow("8 MiB profile announced")
+        << head + be32(8 * 1024 * 1024 - 64) + "iCCPname\0\0" + QByteArray(100, 'x') << "incomplete";
+    QTest::newRow("interlaced beyond 100 megapixels") << header(20000, 20000, 8, 2, 1) + chunk("IDAT", {}) << "more than";
+    QTest::newRow("streamed beyond 500 megapixels") << header(30000, 20000, 8, 2, 0) + chunk("IDAT", {}) << "more than";
+    QTest::newRow("rows wider than the budget") << header(4000000, 2, 16, 6, 0) + chunk("IDAT", {}) << "more than";
+}
+
+// Refused with the right reason, and cheaply: no file costs more than a few
+// MiB to refuse, whatever its header announces.
+void TestPngReader::refuses()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QString, reason);
+
+    QVERIFY(write("refused.png", file));
+    QString error;
+    StoredPicture stored;
+    const long growth = peakGrowthKiB([&] { stored = read(readPng, path("refused.png"), Shown, error); });
+    QVERIFY2(error.contains(reason), qPrintable(error));
+    QVERIFY(stored.pixels.isNull());
+    QVERIFY2(growth >= 0 && growth < 8 * 1024, qPrintable(QString::number(growth)));
+}
+
+QTEST_GUILESS_MAIN(TestPngReader)
+#include "tst_pngreader.moc"

@@ -1,0 +1,207 @@
+// The WebP reader against ImageMagick's decode of the same files, and its
+// refusals of cut, damaged and oversized ones.
+#include "PictureInput.h"
+#include "ReaderChecks.h"
+#include "Reference.h"
+#include "TestProfiles.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+#include <QtEndian>
+
+using namespace picture;
+using namespace readerchecks;
+using reference::dirtyTheHeap;
+
+namespace {
+
+const QSize Shown(181, 149);
+
+QByteArray le32(quint32 value)
+{
+    QByteArray bytes(4, '\0');
+    qToLittleEndian(value, bytes.data());
+    return bytes;
+}
+
+} // namespace
+
+class TestWebpReader : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+
+    QString path(const QString &name) const { return m_dir.filePath(name); }
+    QByteArray bytes(const QString &name) const
+    {
+        QFile file(path(name));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+    bool write(const QString &name, const QByteArray &data) const
+    {
+        QFile file(path(name));
+        return file.open(QIODevice::WriteOnly) && file.write(data) == data.size();
+    }
+    // A busy picture, the same every run, written with `arguments` and then
+    // given an EXIF orientation unless it is 0.
+    bool make(const QString &name, const QStringList &arguments, int orientation = 0) const
+    {
+        if (!run(QStringLiteral("convert"),
+                 QStringList{"-seed", "7", "-size", "300x200", "plasma:"} + arguments + QStringList{path(name)}))
+            return false;
+        return orientation == 0
+            || run(QStringLiteral("exiv2"),
+                   {"-M", QStringLiteral("set Exif.Image.Orientation %1").arg(orientation), path(name)});
+    }
+
+private slots:
+    void initTestCase();
+    void matchesReference_data();
+    void matchesReference();
+    void loadsUprightInSrgb_data();
+    void loadsUprightInSrgb();
+    void refuses_data();
+    void refuses();
+};
+
+void TestWebpReader::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    QVERIFY(write("prophoto.icc", proPhotoProfile()));
+    QVERIFY(write("swapped.icc", testprofiles::swappedRedGreen()));
+    QVERIFY(write("srgb.icc", srgbProfile()));
+
+    const QStringList alpha{"-alpha", "set", "-channel", "A", "-fx", "0.2 + 0.8 * i / w", "+channel"};
+    const QStringList lossless{"-define", "webp:lossless=true"};
+    QVERIFY(make("lossy-exif6-swapped.webp", {"-profile", path("swapped.icc"), "-quality", "80"}, 6));
+    QVERIFY(make("lossless-prophoto.webp", QStringList{"-profile", path("prophoto.icc")} + lossless));
+    QVERIFY(make("lossy-alpha.webp", alpha + QStringList{"-quality", "80"}));
+    QVERIFY(make("lossless-alpha-exif3.webp", alpha + lossless, 3));
+    QVERIFY(make("lossy-exif8.webp", {"-quality", "90"}, 8));
+    QVERIFY(run("convert", {"-seed", "7", "-size", "300x200", "plasma:", "(", "+clone", "-negate", ")",
+                            "-define", "webp:lossless=true", path("animated.webp")}));
+}
+
+void TestWebpReader::matchesReference_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QRect>("region");
+    QTest::addColumn<int>("orientation");
+    QTest::addColumn<QString>("profile");
+    QTest::addColumn<int>("tolerance");
+
+    const QRect corner(0, 0, 181, 149);
+    QTest::newRow("lossy, EXIF 6, profile swapping red and green")
+        << "lossy-exif6-swapped.webp" << QRect(0, 19, 149, 181) << 6 << "swapped.icc" << 2;
+    QTest::newRow("lossless, ProPhoto profile") << "lossless-prophoto.webp" << corner << 1 << "prophoto.icc" << 0;
+    QTest::newRow("lossy with alpha") << "lossy-alpha.webp" << corner << 1 << "" << 2;
+    // The shown corner starts at odd stored coordinates, where libwebp's crop cannot.
+    QTest::newRow("lossless with alpha, EXIF 3")
+        << "lossless-alpha-exif3.webp" << QRect(119, 51, 181, 149) << 3 << "" << 0;
+    QTest::newRow("lossy, EXIF 8") << "lossy-exif8.webp" << QRect(151, 0, 149, 181) << 8 << "" << 2;
+    QTest::newRow("animated: first frame") << "animated.webp" << corner << 1 << "" << 0;
+}
+
+// The stored pixels of the shown corner as ImageMagick decodes them (the
+// first frame of an animation), the same on every read.
+void TestWebpReader::matchesReference()
+{
+    QFETCH(QString, file);
+    QFETCH(QRect, region);
+    QFETCH(int, orientation);
+    QFETCH(QString, profile);
+    QFETCH(int, tolerance);
+
+    QString error;
+    dirtyTheHeap(0x00);
+    const StoredPicture first = read(readWebp, path(file), Shown, error);
+    QCOMPARE(error, QString());
+    dirtyTheHeap(0xff);
+    const StoredPicture second = read(readWebp, path(file), Shown, error);
+    QCOMPARE(error, QString());
+    QCOMPARE(second.pixels, first.pixels);
+
+    QCOMPARE(first.size, QSize(300, 200));
+    QCOMPARE(int(first.orientation), orientation);
+    QCOMPARE(first.region, region);
+    QCOMPARE(first.iccProfile, profile.isEmpty() ? QByteArray() : bytes(profile));
+
+    const QImage expected = magick(path(file) + "[0]", region);
+    QVERIFY(!expected.isNull());
+    const int difference = maxDifference(first.pixels, expected);
+    QVERIFY2(difference >= 0 && difference <= tolerance, qPrintable(QString::number(difference)));
+}
+
+void TestWebpReader::loadsUprightInSrgb_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<int>("tolerance");
+
+    // ImageMagick 6 does not read a WebP's EXIF orientation: it is turned by
+    // hand, as orientation 6 turns a quarter clockwise and 8 anticlockwise.
+    const QStringList srgb{"-profile", path("srgb.icc")};
+    QTest::newRow("lossy, EXIF 6, profile swapping red and green")
+        << "lossy-exif6-swapped.webp" << QStringList{"-rotate", "90"} + srgb << 4;
+    QTest::newRow("lossless, ProPhoto profile") << "lossless-prophoto.webp" << srgb << 4;
+    QTest::newRow("lossless with alpha, EXIF 3") << "lossless-alpha-exif3.webp" << QStringList{"-rotate", "180"} << 0;
+    QTest::newRow("lossy, EXIF 8") << "lossy-exif8.webp" << QStringList{"-rotate", "-90"} << 2;
+}
+
+// Through the one entry point: upright and in sRGB.
+void TestWebpReader::loadsUprightInSrgb()
+{
+    QFETCH(QString, file);
+    QFETCH(QStringList, options);
+    QFETCH(int, tolerance);
+
+    const Loaded loaded = load(path(file), Shown);
+    QCOMPARE(loaded.error, QString());
+    QCOMPARE(loaded.picture.size(), Shown);
+    const QImage expected = magick(path(file), QRect(QPoint(0, 0), Shown), options);
+    QVERIFY(!expected.isNull());
+    const int difference = maxDifference(loaded.picture, expected);
+    QVERIFY2(difference >= 0 && difference <= tolerance, qPrintable(QString::number(difference)));
+}
+
+void TestWebpReader::refuses_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QString>("reason");
+
+    const QByteArray lossy = bytes("lossy-alpha.webp");
+    const QByteArray lossless = bytes("lossless-prophoto.webp");
+    QTest::newRow("lossy, cut in the picture data") << lossy.left(lossy.size() / 2) << "incomplete";
+    QTest::newRow("lossless, cut in the picture data") << lossless.left(lossless.size() / 2) << "incomplete";
+    QTest::newRow("cut in the header") << lossy.left(20) << "incomplete";
+
+    // A chunk whose size runs past the RIFF it is in.
+    QByteArray overrun = lossless;
+    overrun.replace(16, 4, le32(0x7ffffff0));
+    QTest::newRow("chunk larger than the file") << overrun << "damaged";
+
+    // libwebp reads from memory: a file beyond its share of the budget is
+    // refused before it is read whole.
+    const QByteArray padding(40 * 1024 * 1024, '\0');
+    const QByteArray body = lossy.mid(12) + "JUNK" + le32(quint32(padding.size())) + padding;
+    QTest::newRow("40 MB file") << QByteArray("RIFF") + le32(quint32(body.size() + 4)) + "WEBP" + body << "more than";
+}
+
+// Refused with the right reason, within the memory budget.
+void TestWebpReader::refuses()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QString, reason);
+
+    QVERIFY(write("refused.webp", file));
+    QString error;
+    StoredPicture stored;
+    const long growth = peakGrowthKiB([&] { stored = read(readWebp, path("refused.webp"), Shown, error); });
+    QVERIFY2(error.contains(reason), qPrintable(error));
+    QVERIFY(stored.pixels.isNull());
+    QVERIFY2(growth >= 0 && growth < MemoryBudget / 1024, qPrintable(QString::number(growth)));
+}
+
+QTEST_GUILESS_MAIN(TestWebpReader)
+#include "tst_webpreader.moc"
