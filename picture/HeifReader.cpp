@@ -24,6 +24,12 @@ qint64 decodeCost(qint64 pixels, bool deep, bool alpha)
     return pixels * perPixel;
 }
 
+// libheif 1.15 can decode only a whole picture, and a phone's 12-megapixel
+// photo costs about 140 MiB that way. Holding HEIF to the common budget would
+// refuse the pictures most phones take, so it has an allowance of its own:
+// 8-bit pictures open up to about 22 megapixels, 10-bit ones up to about 9.
+constexpr qint64 HeifBudget = 256 * 1024 * 1024;
+
 // HEIF sides are 32-bit; a side beyond this is refused before anything is decoded.
 constexpr int SideLimit = 65535;
 
@@ -187,7 +193,7 @@ QString readHeif(QIODevice &file, QSize shown, StoredPicture &out)
     const bool deep = bits > 8;
     if (width <= 0 || height <= 0 || bits <= 0 || bits > 16)
         return reasons::damaged(QStringLiteral("HEIF"));
-    if (decodeCost(width * height, deep, alpha) > MemoryBudget)
+    if (decodeCost(width * height, deep, alpha) > HeifBudget)
         return reasons::tooLarge(width, height);
 
     out.size = QSize(int(width), int(height));
