@@ -13,7 +13,7 @@ PACKAGES=(
   xvfb xauth xdotool x11-utils imagemagick dbus python3
   dpkg-dev file fontconfig desktop-file-utils appstream
   clang libclang-rt-14-dev
-  libtiff-dev libtiff-tools
+  libtiff-dev libtiff-tools libgs-common
 )
 
 missing=()

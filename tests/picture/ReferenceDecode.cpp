@@ -8,17 +8,22 @@
 
 namespace reference {
 
-QImage magickRegion(const QString &path, const QRect &region, const QStringList &options)
+QByteArray magickSamples(const QString &path, const QRect &region, const QString &raw, const QStringList &options)
 {
     QProcess convert;
     const QString crop = QStringLiteral("%1x%2+%3+%4").arg(region.width()).arg(region.height()).arg(region.x()).arg(region.y());
     convert.start(QStringLiteral("convert"),
                   QStringList{path + QStringLiteral("[0]")} + options
                       + QStringList{QStringLiteral("-crop"), crop, QStringLiteral("+repage"), QStringLiteral("-depth"),
-                                    QStringLiteral("8"), QStringLiteral("rgba:-")});
+                                    QStringLiteral("8"), raw + QStringLiteral(":-")});
     if (!convert.waitForFinished(60000) || convert.exitCode() != 0)
         return {};
-    const QByteArray bytes = convert.readAllStandardOutput();
+    return convert.readAllStandardOutput();
+}
+
+QImage magickRegion(const QString &path, const QRect &region, const QStringList &options)
+{
+    const QByteArray bytes = magickSamples(path, region, QStringLiteral("rgba"), options);
     if (bytes.size() != qsizetype(region.width()) * region.height() * 4)
         return {};
     QImage image(reinterpret_cast<const uchar *>(bytes.constData()), region.width(), region.height(),

@@ -14,6 +14,10 @@ namespace reference {
 // Format_ARGB32, non-premultiplied; null if ImageMagick cannot read the file.
 QImage magickRegion(const QString &path, const QRect &region, const QStringList &options = {});
 
+// The same region's 8-bit samples as ImageMagick writes them raw in `raw`
+// ("rgba", "cmyk", ...); empty if ImageMagick cannot read the file.
+QByteArray magickSamples(const QString &path, const QRect &region, const QString &raw, const QStringList &options = {});
+
 // Runs a tool, true when it exits with 0.
 bool run(const QString &program, const QStringList &arguments);
 
