@@ -167,11 +167,8 @@ QString readHeader(QIODevice &file, Header &h, QByteArray &profile)
     if (h.infoSize == 124 && u32(info, 56) == ProfileEmbedded) {
         const qint64 at = FileHeaderSize + qint64(u32(info, 112));
         const qint64 size = u32(info, 116);
-        if (size > 0 && size <= MemoryBudget / 16 && file.seek(at)) {
+        if (size > 0 && size <= MemoryBudget / 16 && at + size <= file.size() && file.seek(at))
             profile = file.read(size);
-            if (profile.size() < size)
-                profile.clear();
-        }
     }
     return {};
 }
@@ -208,7 +205,8 @@ QString readRows(QIODevice &file, const Header &h, const QRect &region, QImage &
     QByteArray row(int(used), Qt::Uninitialized);
     for (int y = region.top(); y <= region.bottom(); ++y) {
         const qint64 stored = h.topDown ? y : h.height - 1 - y;
-        if (!file.seek(h.dataOffset + stored * rowBytes) || file.read(row.data(), used) != used)
+        const qint64 at = h.dataOffset + stored * rowBytes;
+        if (at + used > file.size() || !file.seek(at) || file.read(row.data(), used) != used)
             return reasons::incomplete();
         decodeRow(h, reinterpret_cast<const quint8 *>(row.constData()), region.width(),
                   reinterpret_cast<QRgb *>(pixels.scanLine(y - region.top())));
@@ -222,7 +220,7 @@ QString readRows(QIODevice &file, const Header &h, const QRect &region, QImage &
 QString readRunLengths(QIODevice &file, const Header &h, const QRect &region, QImage &pixels)
 {
     pixels.fill(Qt::transparent);
-    if (!file.seek(h.dataOffset))
+    if (h.dataOffset > file.size() || !file.seek(h.dataOffset))
         return reasons::incomplete();
     const bool four = h.compression == Rle4;
     const qint64 lastRow = region.bottom();  // rows counted from the top; the file starts at the bottom

@@ -54,7 +54,7 @@ toff_t seekProc(thandle_t handle, toff_t offset, int whence)
     QIODevice *file = static_cast<Session *>(handle)->file;
     const qint64 base = whence == SEEK_CUR ? file->pos() : whence == SEEK_END ? file->size() : 0;
     const qint64 target = base + qint64(offset);
-    if (qint64(offset) < 0 || target < 0 || !file->seek(target))
+    if (qint64(offset) < 0 || target < 0 || target > file->size() || !file->seek(target))
         return toff_t(-1);
     return toff_t(target);
 }
