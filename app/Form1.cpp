@@ -3,7 +3,7 @@
 #include "Composition.h"
 #include "MessageBox.h"
 #include "OpenFileDialog.h"
-#include "PictureLoader.h"
+#include "PictureInput.h"
 #include "Probe.h"
 #include "Separation.h"
 
@@ -66,7 +66,7 @@ void Form1::Command2_Click()
     OpenFileDialog dialog(this);
     if (!dialog.ShowOpen())
         return;
-    const PictureLoader::Result loaded = PictureLoader::load(dialog.filename(), ui.Picture2->contentsRect().size());
+    const picture::Loaded loaded = picture::load(dialog.filename(), ui.Picture2->contentsRect().size());
     if (!loaded.error.isEmpty()) {
         MessageBox::warn(this, loaded.error);
         return;

@@ -2,7 +2,7 @@
 // shown in the source box, separated into the planes and result boxes.
 #include "ChannelPlanes.h"
 #include "PictureBox.h"
-#include "PictureLoader.h"
+#include "PictureInput.h"
 #include "Separation.h"
 
 #include <QApplication>
@@ -62,7 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         file.write(reinterpret_cast<const char *>(data), qint64(size));
     }
     const QSize shown = window->source->contentsRect().size();
-    const PictureLoader::Result result = PictureLoader::load(path, shown);
+    const picture::Loaded result = picture::load(path, shown);
     if (result.error.isEmpty() == result.picture.isNull())
         std::abort();  // exactly one of a picture and a reason
     if (!result.error.isEmpty()) {

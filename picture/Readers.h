@@ -17,6 +17,10 @@ class QIODevice;
 namespace picture {
 
 constexpr qint64 MemoryBudget = 64 * 1024 * 1024;
+// The most pixels a reader accepts where it must decode, or pass over, the
+// whole picture to show its corner: beyond that the time grows past what a
+// click should cost. Readers that stream may accept more within the budget.
+constexpr qint64 MaxPixels = 100'000'000;
 
 QString readJpeg(QIODevice &file, QSize shown, StoredPicture &out);
 QString readPng(QIODevice &file, QSize shown, StoredPicture &out);

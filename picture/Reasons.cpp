@@ -16,7 +16,10 @@ QString damaged(const QString &format, const QString &detail)
 
 QString tooLarge(qint64 width, qint64 height)
 {
-    return QStringLiteral("the picture is %1 \u00D7 %2 pixels, more than this program can open.").arg(width).arg(height);
+    return QStringLiteral("the picture is %1 \u00D7 %2 pixels (%3 megapixels), more than this program can open.")
+        .arg(width)
+        .arg(height)
+        .arg(double(width) * double(height) / 1e6, 0, 'f', 1);
 }
 
 } // namespace picture::reasons

@@ -13,6 +13,8 @@ PACKAGES=(
   xvfb xauth xdotool x11-utils imagemagick dbus python3
   dpkg-dev file fontconfig desktop-file-utils appstream
   clang libclang-rt-14-dev
+  libjpeg62-turbo-dev libgif-dev libexif-dev liblcms2-dev
+  exiv2 icc-profiles-free
   libtiff-dev libtiff-tools libgs-common
 )
 

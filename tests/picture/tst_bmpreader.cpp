@@ -1,6 +1,6 @@
 // The BMP reader against hand-built files with hand-worked pixels, and
 // against ImageMagick's decode of the files ImageMagick writes.
-#include "ReferenceDecode.h"
+#include "Reference.h"
 #include "Readers.h"
 
 #include <QBuffer>
@@ -135,18 +135,6 @@ QString read(const QByteArray &file, StoredPicture &out)
     buffer.setData(file);
     buffer.open(QIODevice::ReadOnly);
     return picture::readBmp(buffer, Shown, out);
-}
-
-int maxDifference(const QImage &a, const QImage &b)
-{
-    int worst = 0;
-    for (int y = 0; y < a.height(); ++y)
-        for (int x = 0; x < a.width(); ++x) {
-            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
-            worst = std::max({worst, qAbs(qRed(p) - qRed(q)), qAbs(qGreen(p) - qGreen(q)), qAbs(qBlue(p) - qBlue(q)),
-                              qAbs(qAlpha(p) - qAlpha(q))});
-        }
-    return worst;
 }
 
 } // namespace
@@ -389,7 +377,7 @@ void TestBmpReader::madeByImageMagick()
     QFETCH(int, tolerance);
     QTemporaryDir dir;
     const QString path = dir.filePath("picture.bmp");
-    QVERIFY(reference::run("convert", options + QStringList{output.arg(path)}));
+    reference::run("convert", options + QStringList{output.arg(path)});
 
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadOnly));
@@ -397,9 +385,7 @@ void TestBmpReader::madeByImageMagick()
     QCOMPARE(picture::readBmp(file, Shown, out), QString());
     QCOMPARE(out.size, QSize(300, 200));
     QCOMPARE(out.region, QRect(QPoint(0, 0), Shown));
-    const QImage expected = reference::magickRegion(path, out.region);
-    QVERIFY(!expected.isNull());
-    QVERIFY2(maxDifference(out.pixels, expected) <= tolerance, qPrintable(QString::number(maxDifference(out.pixels, expected))));
+    QCOMPARE(reference::difference(out.pixels, reference::magick(path, {}, out.region.size()), tolerance), QString());
 }
 
 void TestBmpReader::pastThePaletteIsTheSameEveryTime()

@@ -1,0 +1,104 @@
+#include "FileFormat.h"
+
+#include "Readers.h"
+
+namespace picture {
+
+namespace {
+
+QString readList()
+{
+    return QStringLiteral("this program reads JPEG, PNG, BMP, GIF, TIFF, WebP, HEIF and AVIF pictures.");
+}
+
+quint32 bigEndian32(const QByteArray &bytes, int at)
+{
+    quint32 value = 0;
+    for (int i = 0; i < 4; ++i)
+        value = (value << 8) | quint8(bytes.at(at + i));
+    return value;
+}
+
+// An ISO media file (HEIF, AVIF) opens with its "ftyp" box, whose major and
+// compatible brands say what it holds.
+bool isHeif(const QByteArray &head)
+{
+    if (head.size() < 16 || head.mid(4, 4) != "ftyp")
+        return false;
+    static const QByteArrayList Brands = {"heic", "heix", "heim", "heis", "hevc", "hevx",
+                                          "mif1", "msf1", "avif", "avis"};
+    const int end = int(qMin<quint32>(bigEndian32(head, 0), quint32(head.size())));
+    for (int at = 8; at + 4 <= end; at += at == 8 ? 8 : 4)  // major brand, minor version, compatible brands
+        if (Brands.contains(head.mid(at, 4)))
+            return true;
+    return false;
+}
+
+// Formats recognised only to be named in the refusal, so that a user who picks
+// one learns what it is rather than that it is "not a picture". Qt and its
+// plugins read some of them, but their readers accept almost any bytes as a
+// picture and have not been checked for what they show of a damaged file.
+struct Named
+{
+    QByteArray magic;
+    const char *what;  // with its article
+};
+
+QString namedFormat(const QByteArray &head)
+{
+    static const Named Formats[] = {
+        {QByteArray("\0\0\0\x0CjP  \r\n\x87\n", 12), "a JPEG 2000 picture"},
+        {QByteArray("\xFF\x4F\xFF\x51", 4), "a JPEG 2000 picture"},
+        {QByteArray("\0\0\0\x0CJXL \r\n\x87\n", 12), "a JPEG XL picture"},
+        {QByteArray("\xFF\x0A", 2), "a JPEG XL picture"},
+        {"8BPS", "a Photoshop picture"},
+        {"icns", "an ICNS picture"},
+        {"/* XPM */", "an XPM picture"},
+        {"qoif", "a QOI picture"},
+        {"DDS ", "a DDS picture"},
+    };
+    for (const Named &format : Formats)
+        if (head.startsWith(format.magic))
+            return QString::fromLatin1(format.what);
+
+    // Icons and cursors share a layout: reserved 0, type 1 or 2, a count.
+    if (head.size() >= 6 && head.startsWith(QByteArray("\0\0", 2)) && head.at(3) == 0 && (head.at(4) || head.at(5))) {
+        if (head.at(2) == 1)
+            return QStringLiteral("an ICO picture");
+        if (head.at(2) == 2)
+            return QStringLiteral("a cursor (CUR), not a picture");
+    }
+    // Netpbm: "P1" to "P6", then white space; plain and raw forms share a name.
+    static const char *const Netpbm[] = {"a PBM picture", "a PGM picture", "a PPM picture"};
+    if (head.size() >= 3 && head.at(0) == 'P' && head.at(1) >= '1' && head.at(1) <= '6'
+        && QByteArrayView(" \t\r\n").contains(head.at(2)))
+        return QString::fromLatin1(Netpbm[(head.at(1) - '1') % 3]);
+    return {};
+}
+
+} // namespace
+
+FileFormat FileFormat::of(const QByteArray &head)
+{
+    if (head.startsWith("\xFF\xD8\xFF"))
+        return {readJpeg, {}};
+    if (head.startsWith("\x89PNG\r\n\x1A\n"))
+        return {readPng, {}};
+    if (head.startsWith("GIF87a") || head.startsWith("GIF89a"))
+        return {readGif, {}};
+    if (head.startsWith("BM"))
+        return {readBmp, {}};
+    if (head.startsWith(QByteArray("II*\0", 4)) || head.startsWith(QByteArray("MM\0*", 4))
+        || head.startsWith(QByteArray("II+\0", 4)) || head.startsWith(QByteArray("MM\0+", 4)))
+        return {readTiff, {}};
+    if (head.size() >= 12 && head.startsWith("RIFF") && head.mid(8, 4) == "WEBP")
+        return {readWebp, {}};
+    if (isHeif(head))
+        return {readHeif, {}};
+    const QString named = namedFormat(head);
+    if (!named.isEmpty())
+        return {nullptr, QStringLiteral("it is %1; ").arg(named) + readList()};
+    return {nullptr, QStringLiteral("it is not a picture in a format this program reads; ") + readList()};
+}
+
+} // namespace picture

@@ -1,0 +1,136 @@
+// GIF through giflib: the first image of the file on its logical screen, decoded
+// line by line and only as far as the shown corner needs.
+#include "Readers.h"
+#include "Reasons.h"
+
+#include <QIODevice>
+
+#include <gif_lib.h>
+
+#include <memory>
+#include <vector>
+
+namespace picture {
+
+namespace {
+
+int readFromDevice(GifFileType *gif, GifByteType *bytes, int length)
+{
+    return int(qMax<qint64>(0, static_cast<QIODevice *>(gif->UserData)->read(reinterpret_cast<char *>(bytes), length)));
+}
+
+struct GifCloser
+{
+    void operator()(GifFileType *gif) const { DGifCloseFile(gif, nullptr); }
+};
+using Gif = std::unique_ptr<GifFileType, GifCloser>;
+
+// giflib names a cut-off file's fault by the part it was reading ("cannot
+// read the screen descriptor"), so the file's end is what tells it apart.
+QString failure(int error, const QIODevice &file)
+{
+    if (error == D_GIF_ERR_READ_FAILED || file.atEnd())
+        return reasons::incomplete();
+    const char *text = GifErrorString(error);
+    return reasons::damaged(QStringLiteral("GIF"), text ? QString::fromLatin1(text) : QString());
+}
+
+// The colour table as pixels. An index past the table shows black, the same on
+// every load; the transparent index keeps its colour with no opacity.
+std::vector<QRgb> paletteOf(const ColorMapObject &map, int transparent)
+{
+    std::vector<QRgb> palette(256, qRgb(0, 0, 0));
+    for (int i = 0; i < map.ColorCount && i < 256; ++i)
+        palette[size_t(i)] = qRgb(map.Colors[i].Red, map.Colors[i].Green, map.Colors[i].Blue);
+    if (transparent >= 0)
+        palette[size_t(transparent)] &= 0x00FFFFFFu;
+    return palette;
+}
+
+// The order an interlaced image stores its rows in: every 8th from 0, every
+// 8th from 4, every 4th from 2, every 2nd from 1.
+int interlacedRow(int stored, int height)
+{
+    static const int Start[] = {0, 4, 2, 1}, Step[] = {8, 8, 4, 2};
+    for (int pass = 0; pass < 4; ++pass) {
+        const int rows = height > Start[pass] ? (height - Start[pass] + Step[pass] - 1) / Step[pass] : 0;
+        if (stored < rows)
+            return Start[pass] + stored * Step[pass];
+        stored -= rows;
+    }
+    return -1;
+}
+
+} // namespace
+
+QString readGif(QIODevice &file, QSize shown, StoredPicture &out)
+{
+    int error = 0;
+    const Gif gif(DGifOpen(&file, readFromDevice, &error));
+    if (!gif)
+        return failure(error, file);
+
+    // Extensions before the first image: only the graphic control block, for
+    // the transparent colour, matters.
+    int transparent = -1;
+    for (;;) {
+        GifRecordType record;
+        if (DGifGetRecordType(gif.get(), &record) == GIF_ERROR)
+            return failure(gif->Error, file);
+        if (record == IMAGE_DESC_RECORD_TYPE)
+            break;
+        if (record == TERMINATE_RECORD_TYPE)
+            return reasons::damaged(QStringLiteral("GIF"), QStringLiteral("it holds no image"));
+        int code = 0;
+        GifByteType *block = nullptr;
+        if (DGifGetExtension(gif.get(), &code, &block) == GIF_ERROR)
+            return failure(gif->Error, file);
+        if (code == GRAPHICS_EXT_FUNC_CODE && block && block[0] >= 4 && (block[1] & 1))
+            transparent = block[4];
+        while (block)
+            if (DGifGetExtensionNext(gif.get(), &block) == GIF_ERROR)
+                return failure(gif->Error, file);
+    }
+    if (DGifGetImageDesc(gif.get()) == GIF_ERROR)
+        return failure(gif->Error, file);
+
+    const GifImageDesc &image = gif->Image;
+    const QRect placed(image.Left, image.Top, image.Width, image.Height);
+    // An image reaching past its screen widens the screen, as browsers show it.
+    const QSize screen = QSize(gif->SWidth, gif->SHeight).expandedTo(QSize(placed.right() + 1, placed.bottom() + 1));
+    if (qint64(screen.width()) * screen.height() > MaxPixels)
+        return reasons::tooLarge(screen.width(), screen.height());
+    const ColorMapObject *map = image.ColorMap ? image.ColorMap : gif->SColorMap;
+    if (!map)
+        return reasons::damaged(QStringLiteral("GIF"), QStringLiteral("it has no colour table"));
+
+    out.size = screen;
+    out.region = storedRegion(screen, Orientation::TopLeft, shown);
+    // Around the first image the screen shows its background colour, or
+    // nothing where that image has a transparent colour, as Qt showed it.
+    const ColorMapObject *global = gif->SColorMap;
+    const QRgb background = transparent < 0 && global && gif->SBackGroundColor < global->ColorCount
+                                ? paletteOf(*global, -1)[size_t(gif->SBackGroundColor)]
+                                : qRgba(0, 0, 0, 0);
+    out.pixels = QImage(out.region.size(), QImage::Format_ARGB32);
+    out.pixels.fill(background);
+
+    const std::vector<QRgb> palette = paletteOf(*map, transparent);
+    const QRect wanted = placed.intersected(out.region);
+    std::vector<GifPixelType> line(size_t(qMax(1, image.Width)));
+    int rowsLeft = wanted.height();
+    for (int stored = 0; rowsLeft > 0; ++stored) {
+        if (DGifGetLine(gif.get(), line.data(), image.Width) == GIF_ERROR)
+            return failure(gif->Error, file);
+        const int y = image.Top + (image.Interlace ? interlacedRow(stored, image.Height) : stored);
+        if (y < wanted.top() || y > wanted.bottom())
+            continue;
+        auto *pixels = reinterpret_cast<QRgb *>(out.pixels.scanLine(y - out.region.top()));
+        for (int x = wanted.left(); x <= wanted.right(); ++x)
+            pixels[x - out.region.left()] = palette[line[size_t(x - image.Left)]];
+        --rowsLeft;
+    }
+    return {};
+}
+
+} // namespace picture

@@ -1,0 +1,261 @@
+// JPEG through libjpeg(-turbo) directly: only the rows and columns that cover
+// the shown corner are decoded, and every warning libjpeg gives about the data
+// refuses the file instead of showing its guess.
+#include "Readers.h"
+#include "Reasons.h"
+
+#include <QIODevice>
+#include <QMap>
+
+#include <array>
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include <jpeglib.h>
+#include <jerror.h>
+
+namespace picture {
+
+namespace {
+
+// Room left beside libjpeg's own memory for the pixels and the rest of the
+// program; libjpeg refuses to go past what remains (progressive and other
+// multi-scan files keep every coefficient of the picture).
+constexpr qint64 OwnUse = 8 * 1024 * 1024;
+
+// Everything a decode holds lives here rather than in locals, so that
+// libjpeg's jump out of an error leaves nothing behind to destroy.
+struct Decoder
+{
+    jpeg_decompress_struct info{};
+
+    struct Errors
+    {
+        jpeg_error_mgr manager{};
+        std::jmp_buf jump;
+        int firstWarning = 0;  // libjpeg's message code; 0 while there is none
+        char warningText[JMSG_LENGTH_MAX] = {};
+    } errors;
+
+    struct Source
+    {
+        jpeg_source_mgr manager{};
+        QIODevice *file = nullptr;
+        bool ended = false;  // the file ended before libjpeg was done with it
+        std::array<JOCTET, 65536> buffer{};
+    } source;
+
+    QByteArray exif;
+    QMap<int, QByteArray> iccChunks;  // by sequence number, as ICC_PROFILE markers number them
+    int iccChunkCount = 0;
+    std::vector<JSAMPLE> row;
+
+    explicit Decoder(QIODevice &file);
+    ~Decoder() { jpeg_destroy_decompress(&info); }
+    Decoder(const Decoder &) = delete;
+    Decoder &operator=(const Decoder &) = delete;
+
+    QByteArray iccProfile() const;
+};
+
+Decoder &decoderOf(j_decompress_ptr info)
+{
+    return *static_cast<Decoder *>(info->client_data);
+}
+
+void errorExit(j_common_ptr info)
+{
+    std::longjmp(decoderOf(reinterpret_cast<j_decompress_ptr>(info)).errors.jump, 1);
+}
+
+void emitMessage(j_common_ptr info, int level)
+{
+    Decoder::Errors &errors = decoderOf(reinterpret_cast<j_decompress_ptr>(info)).errors;
+    // Negative levels are warnings; the rest is tracing. An unknown JFIF
+    // revision says nothing about the picture.
+    if (level >= 0 || info->err->msg_code == JWRN_JFIF_MAJOR || errors.firstWarning)
+        return;
+    errors.firstWarning = info->err->msg_code;
+    info->err->format_message(info, errors.warningText);
+}
+
+void initSource(j_decompress_ptr) {}
+void termSource(j_decompress_ptr) {}
+
+// At the file's end libjpeg gets an end-of-picture marker and a warning, as
+// its own file reader does; the warning then refuses the file as incomplete.
+boolean fillInput(j_decompress_ptr info)
+{
+    Decoder::Source &source = decoderOf(info).source;
+    qint64 got = source.file->read(reinterpret_cast<char *>(source.buffer.data()), qint64(source.buffer.size()));
+    if (got <= 0) {
+        source.ended = true;
+        WARNMS(info, JWRN_JPEG_EOF);
+        source.buffer[0] = 0xFF;
+        source.buffer[1] = JPEG_EOI;
+        got = 2;
+    }
+    source.manager.next_input_byte = source.buffer.data();
+    source.manager.bytes_in_buffer = size_t(got);
+    return TRUE;
+}
+
+void skipInput(j_decompress_ptr info, long count)
+{
+    Decoder::Source &source = decoderOf(info).source;
+    if (count <= 0)
+        return;
+    if (size_t(count) <= source.manager.bytes_in_buffer) {
+        source.manager.next_input_byte += count;
+        source.manager.bytes_in_buffer -= size_t(count);
+        return;
+    }
+    // Past the buffer: seek there, and let the next read find the end if the file is shorter.
+    const qint64 beyond = count - qint64(source.manager.bytes_in_buffer);
+    source.manager.bytes_in_buffer = 0;
+    source.file->seek(source.file->pos() + beyond);
+}
+
+int nextByte(j_decompress_ptr info)
+{
+    jpeg_source_mgr &source = *info->src;
+    if (source.bytes_in_buffer == 0)
+        fillInput(info);
+    --source.bytes_in_buffer;
+    return *source.next_input_byte++;
+}
+
+// APP1 and APP2 are read here, not saved by libjpeg: it would keep every such
+// marker of a file, however many, while only the first EXIF block and one
+// profile of at most 255 chunks matter.
+boolean readAppMarker(j_decompress_ptr info)
+{
+    Decoder &decoder = decoderOf(info);
+    const int length = (nextByte(info) << 8 | nextByte(info)) - 2;
+    if (length < 0)
+        return TRUE;
+    QByteArray data(length, Qt::Uninitialized);
+    for (char &c : data)
+        c = char(nextByte(info));
+    if (decoder.source.ended)
+        return TRUE;
+    static const QByteArray ExifLead("Exif\0\0", 6);
+    static const QByteArray IccLead("ICC_PROFILE\0", 12);
+    if (info->unread_marker == JPEG_APP0 + 1 && decoder.exif.isEmpty() && data.startsWith(ExifLead)) {
+        decoder.exif = data;
+    } else if (info->unread_marker == JPEG_APP0 + 2 && data.size() > IccLead.size() + 2 && data.startsWith(IccLead)) {
+        const int sequence = quint8(data.at(12)), count = quint8(data.at(13));
+        if (decoder.iccChunkCount == 0)
+            decoder.iccChunkCount = count;
+        // A chunk that contradicts the others makes the profile unusable: no profile.
+        if (count != decoder.iccChunkCount || sequence < 1 || sequence > count || decoder.iccChunks.contains(sequence))
+            decoder.iccChunkCount = -1;
+        else
+            decoder.iccChunks.insert(sequence, data.mid(14));
+    }
+    return TRUE;
+}
+
+Decoder::Decoder(QIODevice &file)
+{
+    info.err = jpeg_std_error(&errors.manager);
+    errors.manager.error_exit = errorExit;
+    errors.manager.emit_message = emitMessage;
+    jpeg_create_decompress(&info);
+    info.client_data = this;
+    info.mem->max_memory_to_use = long(MemoryBudget - OwnUse);
+
+    source.file = &file;
+    source.manager.init_source = initSource;
+    source.manager.fill_input_buffer = fillInput;
+    source.manager.skip_input_data = skipInput;
+    source.manager.resync_to_restart = jpeg_resync_to_restart;
+    source.manager.term_source = termSource;
+    info.src = &source.manager;
+    jpeg_set_marker_processor(&info, JPEG_APP0 + 1, readAppMarker);
+    jpeg_set_marker_processor(&info, JPEG_APP0 + 2, readAppMarker);
+}
+
+QByteArray Decoder::iccProfile() const
+{
+    if (iccChunkCount <= 0 || iccChunks.size() != iccChunkCount)
+        return {};
+    QByteArray profile;
+    for (const QByteArray &chunk : iccChunks)
+        profile += chunk;
+    return profile;
+}
+
+QString reasonOf(const Decoder &decoder)
+{
+    const Decoder::Errors &errors = decoder.errors;
+    if (decoder.source.ended)
+        return reasons::incomplete();
+    if (errors.firstWarning)
+        return reasons::damaged(QStringLiteral("JPEG"), QString::fromLatin1(errors.warningText));
+    return {};
+}
+
+// Decodes what covers the region into `out`; returns why not, or nothing.
+// Only the decoder's members may hold memory here: libjpeg jumps out of it.
+QString decode(Decoder &decoder, QSize shown, StoredPicture &out)
+{
+    jpeg_decompress_struct &info = decoder.info;
+    if (setjmp(decoder.errors.jump)) {
+        const int code = decoder.errors.manager.msg_code;
+        if (code == JERR_NO_BACKING_STORE || code == JERR_OUT_OF_MEMORY)
+            return reasons::tooLarge(info.image_width, info.image_height);
+        if (!reasonOf(decoder).isEmpty())
+            return reasonOf(decoder);
+        char text[JMSG_LENGTH_MAX];
+        decoder.errors.manager.format_message(reinterpret_cast<j_common_ptr>(&info), text);
+        return reasons::damaged(QStringLiteral("JPEG"), QString::fromLatin1(text));
+    }
+
+    jpeg_read_header(&info, TRUE);
+    if (!reasonOf(decoder).isEmpty())
+        return reasonOf(decoder);
+    if (qint64(info.image_width) * info.image_height > MaxPixels)
+        return reasons::tooLarge(info.image_width, info.image_height);
+    out.size = QSize(int(info.image_width), int(info.image_height));
+    out.orientation = exifOrientation(decoder.exif);
+    out.region = storedRegion(out.size, out.orientation, shown);
+    out.iccProfile = decoder.iccProfile();
+
+    const bool cmyk = info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
+    info.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGRA;  // BGRA is Format_ARGB32's byte order
+    out.model = cmyk ? (info.saw_Adobe_marker ? ColourModel::CmykInverted : ColourModel::Cmyk)
+                : info.jpeg_color_space == JCS_GRAYSCALE ? ColourModel::Grey
+                                                         : ColourModel::Rgb;
+    jpeg_start_decompress(&info);
+
+    JDIMENSION left = JDIMENSION(out.region.x()), width = JDIMENSION(out.region.width());
+    if (width < info.output_width)
+        jpeg_crop_scanline(&info, &left, &width);  // widens to whole blocks
+    const int skipColumns = out.region.x() - int(left);
+    if (out.region.y() > 0)
+        jpeg_skip_scanlines(&info, JDIMENSION(out.region.y()));
+    decoder.row.resize(size_t(info.output_width) * 4);
+    out.pixels = QImage(out.region.size(), cmyk ? QImage::Format_RGBA8888 : QImage::Format_ARGB32);
+    for (int y = 0; y < out.region.height(); ++y) {
+        JSAMPROW row = decoder.row.data();
+        if (jpeg_read_scanlines(&info, &row, 1) != 1 || !reasonOf(decoder).isEmpty())
+            return reasonOf(decoder).isEmpty() ? reasons::incomplete() : reasonOf(decoder);
+        std::memcpy(out.pixels.scanLine(y), row + 4 * skipColumns, size_t(out.region.width()) * 4);
+    }
+    // The rest of the file is not read: what it holds is never shown.
+    jpeg_abort_decompress(&info);
+    return {};
+}
+
+} // namespace
+
+QString readJpeg(QIODevice &file, QSize shown, StoredPicture &out)
+{
+    Decoder decoder(file);
+    return decode(decoder, shown, out);
+}
+
+} // namespace picture

@@ -1,0 +1,104 @@
+#include "Orientation.h"
+
+#include <QTransform>
+
+#include <libexif/exif-data.h>
+
+#include <memory>
+
+namespace picture {
+
+Orientation orientationFromTag(int value)
+{
+    return value >= 1 && value <= 8 ? Orientation(value) : Orientation::TopLeft;
+}
+
+Orientation exifOrientation(const QByteArray &exif)
+{
+    // libexif finds the TIFF structure only behind its "Exif\0\0" lead, which
+    // JPEG's APP1 carries but PNG's eXIf and WebP's EXIF chunk leave out.
+    static const QByteArray Lead("Exif\0\0", 6);
+    const QByteArray block = exif.startsWith(Lead) ? exif : Lead + exif;
+    const std::unique_ptr<ExifData, decltype(&exif_data_unref)> data(
+        exif_data_new_from_data(reinterpret_cast<const unsigned char *>(block.constData()), unsigned(block.size())),
+        exif_data_unref);
+    if (!data)
+        return Orientation::TopLeft;
+    const ExifEntry *entry = exif_content_get_entry(data->ifd[EXIF_IFD_0], EXIF_TAG_ORIENTATION);
+    if (!entry || entry->format != EXIF_FORMAT_SHORT || entry->components < 1 || entry->size < 2)
+        return Orientation::TopLeft;
+    return orientationFromTag(exif_get_short(entry->data, exif_data_get_byte_order(data.get())));
+}
+
+namespace {
+
+// The orientations that turn the picture a quarter, so that its stored rows
+// become upright columns.
+bool transposes(Orientation orientation)
+{
+    return int(orientation) >= int(Orientation::LeftTop);
+}
+
+} // namespace
+
+QSize uprightSize(QSize stored, Orientation orientation)
+{
+    return transposes(orientation) ? stored.transposed() : stored;
+}
+
+QRect storedRegion(QSize stored, Orientation orientation, QSize shown)
+{
+    const QSize corner = uprightSize(stored, orientation).boundedTo(shown);
+    // The corner's extent along the stored rows and columns.
+    const QSize extent = uprightSize(corner, orientation);
+    const int right = stored.width() - extent.width();
+    const int bottom = stored.height() - extent.height();
+    // Which stored edges the upright top-left corner comes from.
+    QPoint origin;
+    switch (orientation) {
+    case Orientation::TopLeft:
+    case Orientation::LeftTop:
+        origin = {0, 0};
+        break;
+    case Orientation::TopRight:
+    case Orientation::LeftBottom:
+        origin = {right, 0};
+        break;
+    case Orientation::BottomRight:
+    case Orientation::RightBottom:
+        origin = {right, bottom};
+        break;
+    case Orientation::BottomLeft:
+    case Orientation::RightTop:
+        origin = {0, bottom};
+        break;
+    }
+    return QRect(origin, extent);
+}
+
+QImage upright(const QImage &region, Orientation orientation)
+{
+    // Quarter turns go through Qt's exact 90-degree paths; no pixel is resampled.
+    const auto quarter = [&region](int degrees) { return region.transformed(QTransform().rotate(degrees)); };
+    switch (orientation) {
+    case Orientation::TopLeft:
+        return region;
+    case Orientation::TopRight:
+        return region.mirrored(true, false);
+    case Orientation::BottomRight:
+        return region.mirrored(true, true);
+    case Orientation::BottomLeft:
+        return region.mirrored(false, true);
+    case Orientation::LeftTop:
+        return quarter(90).mirrored(true, false);
+    case Orientation::RightTop:
+        return quarter(90);
+    case Orientation::RightBottom:
+        return quarter(90).mirrored(false, true);
+    case Orientation::LeftBottom:
+        return quarter(270);
+    }
+    return region;
+}
+
+} // namespace picture

@@ -1,0 +1,116 @@
+#include "TestProfiles.h"
+
+#include <lcms2.h>
+
+namespace testprofiles {
+
+namespace {
+
+QByteArray saved(cmsHPROFILE profile)
+{
+    cmsUInt32Number size = 0;
+    cmsSaveProfileToMem(profile, nullptr, &size);
+    QByteArray bytes(qsizetype(size), '\0');
+    cmsSaveProfileToMem(profile, bytes.data(), &size);
+    cmsCloseProfile(profile);
+    return bytes;
+}
+
+const cmsCIExyY D65 = {0.3127, 0.3290, 1.0};
+
+cmsToneCurve *srgbCurve()
+{
+    const cmsFloat64Number params[] = {2.4, 1 / 1.055, 0.055 / 1.055, 1 / 12.92, 0.04045};
+    return cmsBuildParametricToneCurve(nullptr, 4, params);
+}
+
+QByteArray matrixProfile(const cmsCIExyYTRIPLE &primaries, cmsToneCurve *curve)
+{
+    cmsToneCurve *curves[] = {curve, curve, curve};
+    const QByteArray bytes = saved(cmsCreateRGBProfile(&D65, &primaries, curves));
+    cmsFreeToneCurve(curve);
+    return bytes;
+}
+
+// A profile made of a table (CLUT) from device values to Lab, as printer and
+// camera profiles are, sampled from sRGB through `deviceToSrgb`. Version 2:
+// a version 4 perceptual table would have to aim at that version's grey black.
+using Sampler = void (*)(const cmsUInt16Number in[], cmsUInt16Number srgb[3]);
+QByteArray tableProfile(cmsColorSpaceSignature space, int channels, Sampler deviceToSrgb)
+{
+    cmsHPROFILE srgb = cmsCreate_sRGBProfile();
+    cmsHPROFILE lab = cmsCreateLab2Profile(nullptr);
+    struct Cargo
+    {
+        cmsHTRANSFORM toLab;
+        Sampler sampler;
+    } cargo{cmsCreateTransform(srgb, TYPE_RGB_16, lab, TYPE_LabV2_16, INTENT_RELATIVE_COLORIMETRIC, 0), deviceToSrgb};
+    cmsStage *table = cmsStageAllocCLut16bit(nullptr, 9, cmsUInt32Number(channels), 3, nullptr);
+    cmsStageSampleCLut16bit(
+        table,
+        [](const cmsUInt16Number in[], cmsUInt16Number out[], void *data) -> cmsInt32Number {
+            const auto *c = static_cast<Cargo *>(data);
+            cmsUInt16Number rgb[3];
+            c->sampler(in, rgb);
+            cmsDoTransform(c->toLab, rgb, out, 1);
+            return 1;
+        },
+        &cargo, 0);
+    cmsPipeline *pipeline = cmsPipelineAlloc(nullptr, cmsUInt32Number(channels), 3);
+    cmsPipelineInsertStage(pipeline, cmsAT_END, table);
+
+    cmsHPROFILE profile = cmsCreateProfilePlaceholder(nullptr);
+    cmsSetProfileVersion(profile, 2.1);
+    cmsSetDeviceClass(profile, cmsSigInputClass);
+    cmsSetColorSpace(profile, space);
+    cmsSetPCS(profile, cmsSigLabData);
+    cmsWriteTag(profile, cmsSigMediaWhitePointTag, cmsD50_XYZ());
+    cmsWriteTag(profile, cmsSigAToB0Tag, pipeline);
+    cmsPipelineFree(pipeline);
+    cmsDeleteTransform(cargo.toLab);
+    cmsCloseProfile(lab);
+    cmsCloseProfile(srgb);
+    return saved(profile);
+}
+
+} // namespace
+
+QByteArray swappedRedGreen()
+{
+    return matrixProfile({{0.30, 0.60, 1.0}, {0.64, 0.33, 1.0}, {0.15, 0.06, 1.0}}, srgbCurve());
+}
+
+QByteArray adobeRgbLike()
+{
+    return matrixProfile({{0.64, 0.33, 1.0}, {0.21, 0.71, 1.0}, {0.15, 0.06, 1.0}},
+                         cmsBuildGamma(nullptr, 563.0 / 256.0));
+}
+
+QByteArray linearGrey()
+{
+    cmsToneCurve *linear = cmsBuildGamma(nullptr, 1.0);
+    const QByteArray bytes = saved(cmsCreateGrayProfile(cmsD50_xyY(), linear));
+    cmsFreeToneCurve(linear);
+    return bytes;
+}
+
+QByteArray swappedRedGreenTable()
+{
+    return tableProfile(cmsSigRgbData, 3, [](const cmsUInt16Number in[], cmsUInt16Number srgb[3]) {
+        srgb[0] = in[1];
+        srgb[1] = in[0];
+        srgb[2] = in[2];
+    });
+}
+
+QByteArray swappedInksCmyk()
+{
+    return tableProfile(cmsSigCmykData, 4, [](const cmsUInt16Number in[], cmsUInt16Number srgb[3]) {
+        const auto light = [&](int ink) { return quint16((65535 - in[ink]) * (65535.0 - in[3]) / 65535.0 + 0.5); };
+        srgb[0] = light(1);
+        srgb[1] = light(0);
+        srgb[2] = light(2);
+    });
+}
+
+} // namespace testprofiles

@@ -1,0 +1,21 @@
+#pragma once
+
+// ICC profiles made with Little CMS, each stating a transformation whose
+// effect on a colour can be worked out by hand.
+
+#include <QByteArray>
+
+namespace testprofiles {
+
+// sRGB's primaries with red and green exchanged: red shows as green.
+QByteArray swappedRedGreen();
+// Adobe RGB (1998): wider green, a plain gamma of 563/256.
+QByteArray adobeRgbLike();
+// A grey that is linear light: 128 is half the light, which sRGB writes as 188.
+QByteArray linearGrey();
+// Table (CLUT) profiles, as printer and camera profiles are: an RGB one that
+// exchanges red and green, and a CMYK one whose cyan and magenta inks are exchanged.
+QByteArray swappedRedGreenTable();
+QByteArray swappedInksCmyk();
+
+} // namespace testprofiles

@@ -1,0 +1,141 @@
+// GIF files: the first image on its screen, as ImageMagick shows it, and the
+// screen around a smaller image as Qt showed it before.
+#include "PictureFiles.h"
+#include "PictureInput.h"
+#include "Reference.h"
+
+#include <QFile>
+#include <QTest>
+
+namespace {
+
+const QSize Shown(181, 149);
+
+// An 8 x 8 screen whose background is red, holding a 2 x 2 blue image at 2, 2.
+// Colours: 0 blue, 1 red, 2 green, 3 white; `transparent` marks one transparent.
+QByteArray smallImageOnScreen(int transparent)
+{
+    QByteArray gif("GIF89a");
+    const auto le16 = [&gif](int v) { gif.append(char(v & 0xFF)).append(char(v >> 8)); };
+    le16(8);
+    le16(8);
+    gif.append(char(0x81)).append(char(1)).append(char(0));  // 4-colour table, background 1
+    gif.append(QByteArray("\x00\x00\xFF" "\xFF\x00\x00" "\x00\xFF\x00" "\xFF\xFF\xFF", 12));
+    if (transparent >= 0)
+        gif.append(QByteArray("\x21\xF9\x04\x01\x00\x00", 6)).append(char(transparent)).append('\0');
+    gif.append(char(0x2C));
+    for (int v : {2, 2, 2, 2})
+        le16(v);
+    gif.append('\0');
+    // 3-bit codes: clear (4), four pixels of colour 0, end (5).
+    gif.append(char(2)).append(char(3)).append(QByteArray("\x04\x00\x0A", 3)).append('\0').append(char(0x3B));
+    return gif;
+}
+
+QImage smallImageSeen(QRgb around)
+{
+    QImage image(8, 8, QImage::Format_ARGB32);
+    image.fill(around);
+    for (int y = 2; y < 4; ++y)
+        for (int x = 2; x < 4; ++x)
+            image.setPixel(x, y, qRgb(0, 0, 255));
+    return image;
+}
+
+} // namespace
+
+class TestGifReader : public QObject
+{
+    Q_OBJECT
+
+    TempFiles m_files;
+
+    QString made(const QString &name, const QStringList &convertArguments)
+    {
+        const QString path = m_files.path(name);
+        reference::run("convert", convertArguments + QStringList{path});
+        return path;
+    }
+
+private slots:
+    void shows_what_imagemagick_shows_data()
+    {
+        QTest::addColumn<QString>("path");
+
+        const QString base = m_files.write("base.png", encode(pattern(QSize(300, 200)), "png"));
+        QImage clear = pattern(QSize(300, 200)).convertToFormat(QImage::Format_ARGB32);
+        for (int y = 20; y < 120; ++y)
+            for (int x = 30; x < 150; ++x)
+                clear.setPixel(x, y, qRgba(0, 0, 0, 0));
+        const QString holed = m_files.write("holed.png", encode(clear, "png"));
+        const QString other = m_files.write("other.png", encode(pattern(QSize(300, 200)).mirrored(), "png"));
+
+        QTest::newRow("plain") << made("plain.gif", {base});
+        QTest::newRow("interlaced") << made("interlaced.gif", {base, "-interlace", "GIF"});
+        QTest::newRow("transparent colour") << made("transparent.gif", {holed});
+        QTest::newRow("interlaced with a transparent colour")
+            << made("interlaced-transparent.gif", {holed, "-interlace", "GIF"});
+        QTest::newRow("animated: the first frame") << made("animated.gif", {"-delay", "20", base, other});
+        QTest::newRow("smaller than the box") << made("small.gif", {base, "-crop", "90x60+0+0", "+repage"});
+    }
+
+    void shows_what_imagemagick_shows()
+    {
+        QFETCH(QString, path);
+        const QImage want = reference::magick(path, {}, Shown);
+
+        reference::dirtyTheHeap(0xA5);
+        const picture::Loaded first = picture::load(path, Shown);
+        reference::dirtyTheHeap(0x5A);
+        const picture::Loaded second = picture::load(path, Shown);
+
+        QCOMPARE(first.error, QString());
+        const QString difference = reference::difference(first.picture, want, 0);
+        QVERIFY2(difference.isEmpty(), qPrintable(difference));
+        QCOMPARE(second.picture, first.picture);
+    }
+
+    // ImageMagick leaves the screen around the first image transparent; Qt
+    // showed the screen's background colour there unless the image has a
+    // transparent colour, and the program keeps showing what it showed.
+    void screen_around_a_smaller_image_data()
+    {
+        QTest::addColumn<QByteArray>("gif");
+        QTest::addColumn<QImage>("seen");
+        QTest::newRow("background colour") << smallImageOnScreen(-1) << smallImageSeen(qRgb(255, 0, 0));
+        QTest::newRow("transparent colour, so no background")
+            << smallImageOnScreen(2) << smallImageSeen(qRgba(0, 0, 0, 0));
+    }
+
+    void screen_around_a_smaller_image()
+    {
+        QFETCH(QByteArray, gif);
+        QFETCH(QImage, seen);
+        const picture::Loaded loaded = picture::load(m_files.write("screen.gif", gif), Shown);
+        QCOMPARE(loaded.error, QString());
+        const QString difference = reference::difference(loaded.picture, seen, 0);
+        QVERIFY2(difference.isEmpty(), qPrintable(difference));
+    }
+
+    void refuses_cut_off_files_data()
+    {
+        QTest::addColumn<QString>("path");
+        // An interlaced image gives the shown corner's last rows in its last pass.
+        QFile interlaced(m_files.path("interlaced.gif"));
+        QVERIFY(interlaced.open(QIODevice::ReadOnly));
+        const QByteArray whole = interlaced.readAll();
+        QTest::newRow("interlaced, cut at nine tenths") << m_files.write("cut.gif", whole.left(whole.size() * 9 / 10));
+        QTest::newRow("cut in its colour table") << m_files.write("cuttable.gif", whole.left(100));
+    }
+
+    void refuses_cut_off_files()
+    {
+        QFETCH(QString, path);
+        const picture::Loaded loaded = picture::load(path, Shown);
+        QVERIFY(loaded.picture.isNull());
+        QVERIFY2(loaded.error.contains("incomplete"), qPrintable(loaded.error));
+    }
+};
+
+QTEST_MAIN(TestGifReader)
+#include "tst_gifreader.moc"

@@ -1,0 +1,142 @@
+// JPEG files as cameras, phones and editors write them, each shown as
+// ImageMagick shows it once turned upright and converted to sRGB.
+#include "PictureFiles.h"
+#include "PictureInput.h"
+#include "Reference.h"
+#include "TestProfiles.h"
+
+#include <QFile>
+#include <QTest>
+
+namespace {
+
+const QSize Shown(181, 149);
+const QString Srgb = QStringLiteral("/usr/share/color/icc/sRGB.icc");
+const QString AdobeRgb = QStringLiteral("/usr/share/color/icc/compatibleWithAdobeRGB1998.icc");
+
+} // namespace
+
+class TestJpegReader : public QObject
+{
+    Q_OBJECT
+
+    TempFiles m_files;
+    QString m_plain;  // a 300 x 200 JPEG: wider than the box, and taller once turned
+
+    QString made(const QString &name, const QStringList &convertArguments)
+    {
+        const QString path = m_files.path(name);
+        reference::run("convert", convertArguments + QStringList{path});
+        return path;
+    }
+
+    QString copy(const QString &from, const QString &name)
+    {
+        const QString path = m_files.path(name);
+        QFile::copy(from, path);
+        return path;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        for (const QString &profile : {Srgb, AdobeRgb})
+            QVERIFY2(QFile::exists(profile), qPrintable(profile + " is missing: see scripts/setup.sh (icc-profiles-free)"));
+        const QString base = m_files.write("base.png", encode(pattern(QSize(300, 200)), "png"));
+        m_plain = made("plain.jpg", {base, "-quality", "92"});
+    }
+
+    void shows_what_a_colour_managed_viewer_shows_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QStringList>("reference");  // ImageMagick's options to turn it upright and into sRGB
+        QTest::addColumn<int>("tolerance");
+
+        const QStringList upright{"-auto-orient"};
+        const QStringList toSrgb{"-profile", Srgb};
+        QTest::newRow("baseline") << m_plain << QStringList() << 0;
+        QTest::newRow("progressive") << made("progressive.jpg", {m_plain, "-interlace", "JPEG"}) << QStringList() << 0;
+
+        // The phone held upright stores the picture sideways with orientation 6.
+        const char *names[] = {"", "", "mirrored", "half turn", "upside-down mirror", "transposed",
+                               "sideways phone photo", "transverse", "turned anticlockwise"};
+        for (int orientation = 2; orientation <= 8; ++orientation) {
+            const QString path = copy(m_plain, QStringLiteral("orientation%1.jpg").arg(orientation));
+            reference::run("exiv2", {QStringLiteral("-Mset Exif.Image.Orientation Short %1").arg(orientation), path});
+            QTest::addRow("orientation %d, %s", orientation, names[orientation]) << path << upright << 0;
+        }
+
+        const QString base = m_files.path("base.png");
+        QTest::newRow("Adobe RGB (1998)")
+            << made("adobe.jpg", {base, "-profile", Srgb, "-profile", AdobeRgb, "-quality", "92"}) << toSrgb << 4;
+        m_files.write("swapped.icc", testprofiles::swappedRedGreen());
+        QTest::newRow("profile exchanging red and green")
+            << made("swapped.jpg", {m_plain, "-profile", m_files.path("swapped.icc"), "-quality", "92"}) << toSrgb << 4;
+        // ImageMagick writes CMYK as Adobe does: inverted, with Adobe's marker.
+        const QString cmyk = made("cmyk.jpg", {base, "-colorspace", "CMYK", "-quality", "92"});
+        QTest::newRow("CMYK without a profile") << cmyk << QStringList{"-colorspace", "sRGB"} << 2;
+        m_files.write("inks.icc", testprofiles::swappedInksCmyk());
+        QTest::newRow("CMYK with a profile exchanging cyan and magenta")
+            << made("cmyk-profile.jpg", {cmyk, "-profile", m_files.path("inks.icc"), "-quality", "92"}) << toSrgb << 4;
+        QTest::newRow("grey") << made("grey.jpg", {base, "-colorspace", "Gray", "-quality", "92"}) << QStringList() << 0;
+        const QString sideways = made("sideways-grey.jpg", {m_files.path("orientation6.jpg"), "-colorspace", "Gray"});
+        QTest::newRow("sideways grey") << sideways << upright << 0;
+    }
+
+    void shows_what_a_colour_managed_viewer_shows()
+    {
+        QFETCH(QString, path);
+        QFETCH(QStringList, reference);
+        QFETCH(int, tolerance);
+        const QImage want = reference::magick(path, reference, Shown);
+
+        reference::dirtyTheHeap(0xA5);
+        const picture::Loaded first = picture::load(path, Shown);
+        reference::dirtyTheHeap(0x5A);
+        const picture::Loaded second = picture::load(path, Shown);
+
+        QCOMPARE(first.error, QString());
+        const QString difference = reference::difference(first.picture, want, tolerance);
+        QVERIFY2(difference.isEmpty(), qPrintable(difference));
+        QCOMPARE(second.picture, first.picture);
+    }
+
+    void refuses_damaged_files_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("reason");
+
+        // A marker in the middle of the picture's data, as a bad copy leaves:
+        // libjpeg reads on with a guess and only warns.
+        QFile plain(m_plain);
+        QVERIFY(plain.open(QIODevice::ReadOnly));
+        QByteArray bytes = plain.readAll();
+        const qsizetype scan = bytes.indexOf("\xFF\xDA");
+        const qsizetype data = scan + 2 + (quint8(bytes[scan + 2]) << 8 | quint8(bytes[scan + 3]));
+        bytes[data + 40] = char(0xFF);
+        bytes[data + 41] = char(0xD3);
+        const QString corrupt = m_files.write("corrupt.jpg", bytes);
+        QVERIFY(reference::run("convert", {corrupt, "null:"}).contains("Corrupt JPEG data"));
+        QTest::newRow("corrupt data") << corrupt << "damaged (Corrupt JPEG data";
+
+        // Upright, the sideways photo's corner is its stored bottom rows.
+        QFile sideways(m_files.path("orientation6.jpg"));
+        QVERIFY(sideways.open(QIODevice::ReadOnly));
+        const QByteArray whole = sideways.readAll();
+        QTest::newRow("sideways photo cut off") << m_files.write("cut6.jpg", whole.left(whole.size() * 2 / 3))
+                                                << "incomplete";
+        QTest::newRow("cut in its header") << m_files.write("cuthead.jpg", whole.left(100)) << "incomplete";
+    }
+
+    void refuses_damaged_files()
+    {
+        QFETCH(QString, path);
+        QFETCH(QString, reason);
+        const picture::Loaded loaded = picture::load(path, Shown);
+        QVERIFY(loaded.picture.isNull());
+        QVERIFY2(loaded.error.contains(reason), qPrintable(loaded.error));
+    }
+};
+
+QTEST_MAIN(TestJpegReader)
+#include "tst_jpegreader.moc"

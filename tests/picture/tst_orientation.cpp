@@ -1,0 +1,131 @@
+// Turning stored pictures upright, with every expectation worked out by hand
+// from what EXIF says each orientation means.
+#include "Orientation.h"
+
+#include <QTest>
+
+using picture::Orientation;
+
+namespace {
+
+// Each letter a pixel of its own colour, so a grid of letters draws a picture.
+QImage drawn(const QStringList &rows)
+{
+    QImage image(int(rows.first().size()), int(rows.size()), QImage::Format_ARGB32);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            image.setPixel(x, y, qRgb(rows[y][x].unicode(), 0, 0));
+    return image;
+}
+
+const QStringList Stored = {"abcd", "efgh", "ijkl"};
+
+// The exif block's TIFF structure with one entry in its first directory.
+QByteArray exifWith(bool bigEndian, quint16 tag, quint16 type, quint16 value)
+{
+    QByteArray tiff;
+    const auto put16 = [&](quint16 v) {
+        tiff.append(char(bigEndian ? v >> 8 : v & 0xFF)).append(char(bigEndian ? v & 0xFF : v >> 8));
+    };
+    const auto put32 = [&](quint32 v) {
+        put16(quint16(bigEndian ? v >> 16 : v & 0xFFFF));
+        put16(quint16(bigEndian ? v & 0xFFFF : v >> 16));
+    };
+    tiff.append(bigEndian ? "MM" : "II");
+    put16(42);
+    put32(8);
+    put16(1);  // one entry
+    put16(tag);
+    put16(type);
+    put32(1);
+    put16(value);
+    put16(0);
+    put32(0);  // no further directory
+    return tiff;
+}
+
+} // namespace
+
+class TestOrientation : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void turns_upright_data()
+    {
+        QTest::addColumn<int>("tag");
+        QTest::addColumn<QStringList>("upright");
+        QTest::addColumn<QRect>("twoByOneRegion");  // what covers an upright corner 2 wide, 1 high
+        QTest::newRow("1 as stored") << 1 << QStringList{"abcd", "efgh", "ijkl"} << QRect(0, 0, 2, 1);
+        QTest::newRow("2 mirrored") << 2 << QStringList{"dcba", "hgfe", "lkji"} << QRect(2, 0, 2, 1);
+        QTest::newRow("3 half turn") << 3 << QStringList{"lkji", "hgfe", "dcba"} << QRect(2, 2, 2, 1);
+        QTest::newRow("4 upside down mirror") << 4 << QStringList{"ijkl", "efgh", "abcd"} << QRect(0, 2, 2, 1);
+        QTest::newRow("5 transposed") << 5 << QStringList{"aei", "bfj", "cgk", "dhl"} << QRect(0, 0, 1, 2);
+        QTest::newRow("6 quarter clockwise, the upright phone")
+            << 6 << QStringList{"iea", "jfb", "kgc", "lhd"} << QRect(0, 1, 1, 2);
+        QTest::newRow("7 transverse") << 7 << QStringList{"lhd", "kgc", "jfb", "iea"} << QRect(3, 1, 1, 2);
+        QTest::newRow("8 quarter anticlockwise") << 8 << QStringList{"dhl", "cgk", "bfj", "aei"} << QRect(3, 0, 1, 2);
+    }
+
+    void turns_upright()
+    {
+        QFETCH(int, tag);
+        QFETCH(QStringList, upright);
+        QFETCH(QRect, twoByOneRegion);
+        const Orientation orientation = picture::orientationFromTag(tag);
+        const QImage stored = drawn(Stored);
+        const QSize size = stored.size();
+
+        QCOMPARE(picture::uprightSize(size, orientation), drawn(upright).size());
+        // A box larger than the picture shows all of it.
+        QCOMPARE(picture::storedRegion(size, orientation, QSize(10, 10)), stored.rect());
+        QCOMPARE(picture::upright(stored, orientation), drawn(upright));
+
+        const QRect region = picture::storedRegion(size, orientation, QSize(2, 1));
+        QCOMPARE(region, twoByOneRegion);
+        QCOMPARE(picture::upright(stored.copy(region), orientation), drawn({upright.first().left(2)}));
+    }
+
+    void tag_values_data()
+    {
+        QTest::addColumn<int>("tag");
+        QTest::addColumn<Orientation>("orientation");
+        QTest::newRow("0, not a tag value") << 0 << Orientation::TopLeft;
+        QTest::newRow("1") << 1 << Orientation::TopLeft;
+        QTest::newRow("8") << 8 << Orientation::LeftBottom;
+        QTest::newRow("9, past the last") << 9 << Orientation::TopLeft;
+        QTest::newRow("-1") << -1 << Orientation::TopLeft;
+    }
+
+    void tag_values()
+    {
+        QFETCH(int, tag);
+        QFETCH(Orientation, orientation);
+        QCOMPARE(picture::orientationFromTag(tag), orientation);
+    }
+
+    void reads_exif_data()
+    {
+        QTest::addColumn<QByteArray>("exif");
+        QTest::addColumn<Orientation>("orientation");
+        const QByteArray lead("Exif\0\0", 6);
+        QTest::newRow("JPEG APP1, big-endian") << lead + exifWith(true, 0x0112, 3, 6) << Orientation::RightTop;
+        QTest::newRow("JPEG APP1, little-endian") << lead + exifWith(false, 0x0112, 3, 8) << Orientation::LeftBottom;
+        QTest::newRow("PNG eXIf, without the lead") << exifWith(false, 0x0112, 3, 3) << Orientation::BottomRight;
+        QTest::newRow("no orientation entry") << exifWith(true, 0x010F, 3, 6) << Orientation::TopLeft;
+        QTest::newRow("value out of range") << exifWith(true, 0x0112, 3, 200) << Orientation::TopLeft;
+        QTest::newRow("cut off in its entry") << exifWith(true, 0x0112, 3, 6).left(14) << Orientation::TopLeft;
+        QTest::newRow("empty") << QByteArray() << Orientation::TopLeft;
+        QTest::newRow("text") << QByteArray("not an exif block at all") << Orientation::TopLeft;
+    }
+
+    void reads_exif()
+    {
+        QFETCH(QByteArray, exif);
+        QFETCH(Orientation, orientation);
+        QCOMPARE(picture::exifOrientation(exif), orientation);
+    }
+};
+
+QTEST_MAIN(TestOrientation)
+#include "tst_orientation.moc"
