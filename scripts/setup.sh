@@ -15,7 +15,7 @@ PACKAGES=(
   clang libclang-rt-14-dev
   libjpeg62-turbo-dev libgif-dev libexif-dev liblcms2-dev
   exiv2 icc-profiles-free
-  libtiff-dev libtiff-tools libgs-common
+  libtiff-dev libtiff-tools
 )
 
 missing=()

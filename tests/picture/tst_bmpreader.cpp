@@ -1,6 +1,8 @@
 // The BMP reader against hand-built files with hand-worked pixels, and
 // against ImageMagick's decode of the files ImageMagick writes.
 #include "Reference.h"
+#include "TestProfiles.h"
+#include "PictureInput.h"
 #include "Readers.h"
 
 #include <QBuffer>
@@ -151,6 +153,7 @@ private slots:
     void readsOnlyTheShownRows();
     void madeByImageMagick_data();
     void madeByImageMagick();
+    void embeddedProfileShowsInSrgb();
     void pastThePaletteIsTheSameEveryTime();
 };
 
@@ -386,6 +389,24 @@ void TestBmpReader::madeByImageMagick()
     QCOMPARE(out.size, QSize(300, 200));
     QCOMPARE(out.region, QRect(QPoint(0, 0), Shown));
     QCOMPARE(reference::difference(out.pixels, reference::magick(path, {}, out.region.size()), tolerance), QString());
+}
+
+// A V5 header's profile reaches the colour conversion: an Adobe RGB picture
+// loads as ImageMagick converts it to sRGB.
+void TestBmpReader::embeddedProfileShowsInSrgb()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("adobe.bmp");
+    const QString srgb = "/usr/share/color/icc/sRGB.icc";
+    QFile adobe(dir.filePath("adobe.icc"));
+    QVERIFY(adobe.open(QIODevice::WriteOnly));
+    adobe.write(testprofiles::adobeRgbLike());
+    adobe.close();
+    reference::run("convert", {"-size", "300x200", "gradient:#ff2000-#0040c0", "-profile", srgb, "-profile",
+                               adobe.fileName(), "BMP:" + path});
+    const picture::Loaded loaded = picture::load(path, Shown);
+    QCOMPARE(loaded.error, QString());
+    QCOMPARE(reference::difference(loaded.picture, reference::magick(path, {"-profile", srgb}, Shown), 4), QString());
 }
 
 void TestBmpReader::pastThePaletteIsTheSameEveryTime()

@@ -1,6 +1,8 @@
 // The TIFF reader against ImageMagick's decode of files that ImageMagick and
 // tiffcp write at test time, one row per kind of TIFF.
 #include "Reference.h"
+#include "TestProfiles.h"
+#include "PictureInput.h"
 #include "Readers.h"
 
 #include <QFile>
@@ -18,11 +20,11 @@ Q_DECLARE_METATYPE(Orientation)
 namespace {
 
 const QSize Shown(181, 149);
-const QString CmykProfile = QStringLiteral("/usr/share/color/icc/ghostscript/ps_cmyk.icc");
 const QString SrgbProfile = QStringLiteral("/usr/share/color/icc/sRGB.icc");
 
 // Commands run in order; "%S" is an opaque 300 x 200 picture, "%A" the same
-// with alpha from 0.5 to 1, "%T" a scratch file and "%1" the fixture.
+// with alpha from 0.5 to 1, "%P" a CMYK profile that exchanges the cyan and
+// magenta inks, "%T" a scratch file and "%1" the fixture.
 using Commands = QList<QStringList>;
 
 QString geometry(const QRect &region)
@@ -96,6 +98,7 @@ class TestTiffReader : public QObject
             for (QString &word : command)
                 word.replace("%S", dir.filePath("source.png"))
                     .replace("%A", dir.filePath("alpha.png"))
+                    .replace("%P", dir.filePath("inks.icc"))
                     .replace("%T", dir.filePath("scratch.tif"))
                     .replace("%1", path);
             const QString program = command.takeFirst();
@@ -110,6 +113,8 @@ private slots:
     void kinds();
     void refused_data();
     void refused();
+    void loadsUprightInSrgb_data();
+    void loadsUprightInSrgb();
     void labBecomesSrgb();
     void decodesOnlyTheRowsShown();
     void planarIsTheSameEveryTime();
@@ -123,6 +128,9 @@ void TestTiffReader::initTestCase()
                                        "compose:args=40", "-composite", "-depth", "8", dir.filePath("source.png")});
     reference::run("convert", {dir.filePath("source.png"), "-alpha", "set", "-channel", "A", "-fx", "0.5+0.5*i/w",
                                "+channel", dir.filePath("alpha.png")});
+    QFile inks(dir.filePath("inks.icc"));
+    QVERIFY(inks.open(QIODevice::WriteOnly));
+    inks.write(testprofiles::swappedInksCmyk());
 }
 
 void TestTiffReader::kinds_data()
@@ -167,8 +175,8 @@ void TestTiffReader::kinds_data()
     QTest::newRow("CMYK without profile") << Commands{{"convert", "%S", "-colorspace", "cmyk", "-depth", "8", "%1"}}
                                           << ColourModel::Cmyk << Orientation::TopLeft << 0 << noProfile << "%1";
     QTest::newRow("CMYK with profile")
-        << Commands{{"convert", "%S", "-profile", SrgbProfile, "-profile", CmykProfile, "-depth", "8", "%1"}}
-        << ColourModel::Cmyk << Orientation::TopLeft << 0 << CmykProfile << "%1";
+        << Commands{{"convert", "%S", "-colorspace", "cmyk", "-depth", "8", "-profile", "%P", "%1"}}
+        << ColourModel::Cmyk << Orientation::TopLeft << 0 << "%P" << "%1";
     QTest::newRow("YCbCr JPEG-in-TIFF")
         << Commands{{"convert", "%S", "%T"}, {"tiffcp", "-c", "jpeg:90", "-r", "16", "%T", "%1"}}
         << ColourModel::Rgb << Orientation::TopLeft << 2 << noProfile << "%1";
@@ -208,7 +216,7 @@ void TestTiffReader::kinds()
 
     QByteArray expectedProfile;
     if (!profile.isEmpty()) {
-        QFile file(profile);
+        QFile file(profile == "%P" ? dir.filePath("inks.icc") : profile);
         QVERIFY(file.open(QIODevice::ReadOnly));
         expectedProfile = file.readAll();
     }
@@ -247,6 +255,38 @@ void TestTiffReader::refused()
     StoredPicture out;
     const QString error = read(path, out);
     QVERIFY2(error.contains(reason), qPrintable(error));
+}
+
+// The whole load: the Orientation tag applied once, a profile converted, the
+// alpha kept, against ImageMagick turning and converting the same file.
+void TestTiffReader::loadsUprightInSrgb_data()
+{
+    QTest::addColumn<Commands>("commands");
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<int>("tolerance");
+
+    QTest::newRow("orientation 6, strips")
+        << Commands{{"convert", "%S", "-orient", "RightTop", "-define", "tiff:rows-per-strip=7", "%1"}}
+        << QStringList{"-auto-orient"} << 0;
+    QTest::newRow("orientation 3, tiles")
+        << Commands{{"convert", "%S", "-orient", "BottomRight", "-define", "tiff:tile-geometry=48x32", "%1"}}
+        << QStringList{"-auto-orient"} << 0;
+    QTest::newRow("CMYK with a profile exchanging cyan and magenta")
+        << Commands{{"convert", "%S", "-colorspace", "cmyk", "-depth", "8", "-profile", "%P", "%1"}}
+        << QStringList{"-profile", SrgbProfile} << 4;
+    QTest::newRow("grey with alpha")
+        << Commands{{"convert", "%A", "-colorspace", "gray", "-depth", "8", "%1"}} << QStringList{} << 0;
+}
+
+void TestTiffReader::loadsUprightInSrgb()
+{
+    QFETCH(Commands, commands);
+    QFETCH(QStringList, options);
+    QFETCH(int, tolerance);
+    const QString path = make(commands, "loaded.tif");
+    const picture::Loaded loaded = picture::load(path, Shown);
+    QCOMPARE(loaded.error, QString());
+    QCOMPARE(reference::difference(loaded.picture, reference::magick(path, options, Shown), tolerance), QString());
 }
 
 // CIELab is converted to sRGB in the reader (no profile to pass on). The
