@@ -112,7 +112,7 @@ rows=(
   "$(field separate_ms <<<"$sep_out")|$sep_floor|0.2|ms|separation of the built-in picture, click to \"Complete !\" asked for|convert -separate"
   "$(field compose_ms <<<"$comb_out")|$comb_floor|0.2|ms|composition at 150/80/420 %, click to \"Complete !\" asked for|convert -combine"
   "$(field input_ms <<<"$input_out")|$(field decode_ms <<<"$decode_out")|0.1|ms|8000x6000 JPEG chosen in image input, to shown|full Qt decode, allocation limit raised"
-  "$(field shown_ms <<<"$tiff_out")|$(field whole_ms <<<"$tiff_out")|0.05|ms|10000x10000 LZW strip TIFF, shown corner read|libtiff TIFFReadRGBAImage of the whole picture"
+  "$(field shown_ms <<<"$tiff_out")|$(field whole_ms <<<"$tiff_out")|0.05|ms|10000x10000 LZW strip TIFF chosen, to shown|libtiff TIFFReadRGBAImage of the whole picture"
 )
 
 echo
@@ -131,7 +131,7 @@ awk -v g="$growth" -v f="$(field decode_growth_kib <<<"$decode_out")" 'BEGIN {
          g / 1024, f / 1024, (g / 1024 <= 10 ? "yes" : "NO")
 }'
 awk -v g="$(field shown_growth_kib <<<"$tiff_out")" -v f="$(field whole_growth_kib <<<"$tiff_out")" 'BEGIN {
-  printf "| peak memory growth of that TIFF read | %.2f MiB | %.2f MiB (whole libtiff decode) | – | ≤ 32 MiB | %s |\n",
+  printf "| peak memory growth of that TIFF input | %.2f MiB | %.2f MiB (whole libtiff decode) | – | ≤ 32 MiB | %s |\n",
          g / 1024, f / 1024, (g / 1024 <= 32 ? "yes" : "NO")
 }'
 echo

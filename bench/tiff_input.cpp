@@ -1,15 +1,15 @@
 // The TIFF reader beside its floor, in one process and in alternating rounds:
 //   make FILE         writes a 10 000 x 10 000 8-bit RGB TIFF in LZW strips,
 //                     with noise that keeps the decoder busy as a photograph does
-//   FILE RUNS         reads the shown corner (181 x 149) through the program's
-//                     reader, and the whole picture through libtiff's
+//   FILE RUNS         loads the file for the 181 x 149 box as a choice in image
+//                     input does (picture::load), and reads the whole picture
+//                     through libtiff's
 //                     TIFFReadRGBAImage; prints the median time in ms and the
 //                     median peak memory growth in KiB of each
-#include "Readers.h"
+#include "PictureInput.h"
 #include "Stats.h"
 
 #include <QElapsedTimer>
-#include <QFile>
 
 #include <tiffio.h>
 
@@ -86,10 +86,8 @@ int main(int argc, char *argv[])
     Measure shown, whole;
     for (int i = 0; i < runs; ++i) {
         const bool ok = shown([&] {
-            QFile file(path);
-            picture::StoredPicture out;
-            return file.open(QIODevice::ReadOnly) && picture::readTiff(file, QSize(181, 149), out).isEmpty()
-                   && out.pixels.size() == QSize(181, 149);
+            const picture::Loaded loaded = picture::load(path, QSize(181, 149));
+            return loaded.error.isEmpty() && loaded.picture.size() == QSize(181, 149);
         }) && whole([&] {
             TIFF *tif = TIFFOpen(argv[1], "r");
             if (!tif)
