@@ -63,14 +63,15 @@ struct Header
     std::vector<QRgb> palette;
 };
 
+// Fields past the bytes read count as 0.
 quint32 u32(const QByteArray &b, int at)
 {
-    return qFromLittleEndian<quint32>(b.constData() + at);
+    return at + 4 <= b.size() ? qFromLittleEndian<quint32>(b.constData() + at) : 0;
 }
 
 quint16 u16(const QByteArray &b, int at)
 {
-    return qFromLittleEndian<quint16>(b.constData() + at);
+    return at + 2 <= b.size() ? qFromLittleEndian<quint16>(b.constData() + at) : 0;
 }
 
 // Reads both headers, the masks and the palette. Returns why not, if not.
