@@ -97,7 +97,11 @@ QString readGif(QIODevice &file, QSize shown, StoredPicture &out)
     const GifImageDesc &image = gif->Image;
     const QRect placed(image.Left, image.Top, image.Width, image.Height);
     // An image reaching past its screen widens the screen, as browsers show it.
-    const QSize screen = QSize(gif->SWidth, gif->SHeight).expandedTo(QSize(placed.right() + 1, placed.bottom() + 1));
+    QSize screen(gif->SWidth, gif->SHeight);
+    if (!placed.isEmpty())
+        screen = screen.expandedTo(QSize(placed.right() + 1, placed.bottom() + 1));
+    if (screen.isEmpty())
+        return reasons::damaged(QStringLiteral("GIF"), QStringLiteral("its screen has no pixels"));
     if (qint64(screen.width()) * screen.height() > MaxPixels)
         return reasons::tooLarge(screen.width(), screen.height());
     const ColorMapObject *map = image.ColorMap ? image.ColorMap : gif->SColorMap;

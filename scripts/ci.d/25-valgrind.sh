@@ -1,10 +1,18 @@
 #!/usr/bin/env bash
 # Loading good, bad and cut-off files of every accepted format must never read
-# memory that nothing wrote: Qt's BMP reader leaves the pixels a file does not
-# give unwritten, which sanitizers do not see and valgrind does.
+# memory that nothing wrote: a reader that leaves pixels a file does not give
+# unwritten shows different pixels on every load, which sanitizers do not see
+# and valgrind does.
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 BUILD_DIR="${BUILD_DIR:-$ROOT/build}"
 
-QT_QPA_PLATFORM=offscreen valgrind --quiet --error-exitcode=3 \
-  "$BUILD_DIR/tests/controls/tst_pictureloader" loads_each_format refuses_bad_files truncated_files
+run() {
+  QT_QPA_PLATFORM=offscreen valgrind --quiet --error-exitcode=3 \
+    --suppressions="$ROOT/cmake/sanitizers/valgrind.supp" "$@"
+}
+run "$BUILD_DIR/tests/picture/tst_pictureloader" loads_each_format refuses_bad_files truncated_files
+run "$BUILD_DIR/tests/picture/tst_jpegreader"
+run "$BUILD_DIR/tests/picture/tst_gifreader"
+run "$BUILD_DIR/tests/picture/tst_bmpreader"
+run "$BUILD_DIR/tests/picture/tst_tiffreader"

@@ -117,23 +117,30 @@ private slots:
         QVERIFY2(difference.isEmpty(), qPrintable(difference));
     }
 
-    void refuses_cut_off_files_data()
+    void refuses_bad_files_data()
     {
         QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("reason");
         // An interlaced image gives the shown corner's last rows in its last pass.
         QFile interlaced(m_files.path("interlaced.gif"));
         QVERIFY(interlaced.open(QIODevice::ReadOnly));
         const QByteArray whole = interlaced.readAll();
-        QTest::newRow("interlaced, cut at nine tenths") << m_files.write("cut.gif", whole.left(whole.size() * 9 / 10));
-        QTest::newRow("cut in its colour table") << m_files.write("cuttable.gif", whole.left(100));
+        QTest::newRow("interlaced, cut at nine tenths")
+            << m_files.write("cut.gif", whole.left(whole.size() * 9 / 10)) << "incomplete";
+        QTest::newRow("cut in its colour table") << m_files.write("cuttable.gif", whole.left(100)) << "incomplete";
+        QByteArray empty = smallImageOnScreen(-1);
+        empty.replace(6, 4, QByteArray(4, '\0'));  // a 0 x 0 screen
+        empty.replace(26, 8, QByteArray(8, '\0'));  // holding a 0 x 0 image
+        QTest::newRow("nothing to show") << m_files.write("empty.gif", empty) << "damaged";
     }
 
-    void refuses_cut_off_files()
+    void refuses_bad_files()
     {
         QFETCH(QString, path);
+        QFETCH(QString, reason);
         const picture::Loaded loaded = picture::load(path, Shown);
         QVERIFY(loaded.picture.isNull());
-        QVERIFY2(loaded.error.contains("incomplete"), qPrintable(loaded.error));
+        QVERIFY2(loaded.error.contains(reason), qPrintable(loaded.error));
     }
 };
 

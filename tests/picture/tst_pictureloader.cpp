@@ -188,7 +188,7 @@ private slots:
             << QStringList{"not a picture"};
         QTest::newRow("PPM, a format Qt reads that the program does not")
             << write("picture.ppm", encode(pattern(QSize(8, 8)), "ppm")) << QStringList{"a PPM picture; this program reads"};
-        QTest::newRow("ICO") << write("icon.ico", encode(pattern(QSize(16, 16)), "ico"))
+        QTest::newRow("ICO") << write("icon.ico", QByteArray("\0\0\1\0\1\0\x10\x10", 8) + QByteArray(40, '\0'))
                              << QStringList{"it is an ICO picture; this program reads"};
         QTest::newRow("cursor") << write("arrow.cur", QByteArray("\0\0\2\0\1\0\x10\x10", 8) + QByteArray(40, '\0'))
                                 << QStringList{"it is a cursor"};
