@@ -24,7 +24,7 @@ fi
 
 cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DRGBSEP_BENCH=ON -DBUILD_TESTING=OFF >/dev/null
 cmake --build "$BUILD" --parallel "$(nproc)" \
-  --target bench-bare-window bench-form1-start bench-handlers bench-decode-floor bench-peak-rss >/dev/null
+  --target bench-bare-window bench-form1-start bench-handlers bench-decode-floor bench-peak-rss bench-tiff-input >/dev/null
 
 # Debian's own binary: a convert earlier on PATH may be a wrapper whose start-up
 # would slow the floor down and flatter the program.
@@ -66,6 +66,14 @@ if [[ ! -s $BIGPNG ]]; then
   python3 "$ROOT/bench/big_png.py" 10000 10000 "$BIGPNG"
 fi
 
+# The strip-TIFF case, made once and kept.
+BIG_TIFF="$BUILD/bench/big-10000x10000.tif"
+if [[ ! -s $BIG_TIFF ]]; then
+  echo "Writing the 10 000 x 10 000 test TIFF..." >&2
+  "$BIN/bench-tiff-input" make "$BIG_TIFF.tmp.tif"
+  mv "$BIG_TIFF.tmp.tif" "$BIG_TIFF"
+fi
+
 # Median wall time in ms of whole processes, by hyperfine.
 process_ms() {
   local json="$WORK/hf.json"
@@ -105,6 +113,7 @@ decode_out=$("$BIN/bench-decode-floor" "$BIG" "$input_runs")
 input_out=$("$BIN/bench-handlers" input "$BIG" "$input_runs")
 png_decode_out=$("$BIN/bench-decode-floor" "$BIGPNG" "$input_runs")
 png_input_out=$("$BIN/bench-handlers" input "$BIGPNG" "$input_runs")
+tiff_out=$("$BIN/bench-tiff-input" "$BIG_TIFF" "$input_runs")
 
 # figure | floor | limit | unit | name | floor name
 rows=(
@@ -114,6 +123,7 @@ rows=(
   "$(field compose_ms <<<"$comb_out")|$comb_floor|0.2|ms|composition at 150/80/420 %, click to \"Complete !\" asked for|convert -combine"
   "$(field input_ms <<<"$input_out")|$(field decode_ms <<<"$decode_out")|0.1|ms|8000x6000 JPEG chosen in image input, to shown|full Qt decode, allocation limit raised"
   "$(field input_ms <<<"$png_input_out")|$(field decode_ms <<<"$png_decode_out")|0.05|ms|10000x10000 PNG (not interlaced) chosen in image input, to shown|full Qt decode, allocation limit raised"
+  "$(field shown_ms <<<"$tiff_out")|$(field whole_ms <<<"$tiff_out")|0.05|ms|10000x10000 LZW strip TIFF chosen, to shown|libtiff TIFFReadRGBAImage of the whole picture"
 )
 
 echo
@@ -133,6 +143,10 @@ awk -v g="$growth" -v f="$(field decode_growth_kib <<<"$decode_out")" 'BEGIN {
 }'
 awk -v g="$(field input_growth_kib <<<"$png_input_out")" -v f="$(field decode_growth_kib <<<"$png_decode_out")" 'BEGIN {
   printf "| peak memory growth of the PNG input | %.2f MiB | %.2f MiB (full Qt decode) | – | ≤ 32 MiB | %s |\n",
+         g / 1024, f / 1024, (g / 1024 <= 32 ? "yes" : "NO")
+}'
+awk -v g="$(field shown_growth_kib <<<"$tiff_out")" -v f="$(field whole_growth_kib <<<"$tiff_out")" 'BEGIN {
+  printf "| peak memory growth of that TIFF input | %.2f MiB | %.2f MiB (whole libtiff decode) | – | ≤ 32 MiB | %s |\n",
          g / 1024, f / 1024, (g / 1024 <= 32 ? "yes" : "NO")
 }'
 echo

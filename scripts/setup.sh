@@ -13,6 +13,8 @@ RUN_PACKAGES=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-image-formats-plugins libgl-dev
   fonts-ipafont-gothic qt6-wayland
+  libjpeg62-turbo-dev libpng-dev libgif-dev libtiff-dev libwebp-dev libheif-dev
+  libexif-dev liblcms2-dev
 )
 
 # The tests and the CI stages: virtual display and input, screen grabs,
@@ -23,9 +25,7 @@ TEST_PACKAGES=(
   at-spi2-core python3-gi gir1.2-atspi-2.0 weston qt6-gtk-platformtheme
   dpkg-dev file fontconfig desktop-file-utils appstream
   clang libclang-rt-14-dev
-  libjpeg62-turbo-dev libgif-dev libexif-dev liblcms2-dev
-  libpng-dev libwebp-dev libheif-dev zlib1g-dev
-  libheif-examples libavif-bin exiv2 icc-profiles-free
+  zlib1g-dev libheif-examples libavif-bin exiv2 icc-profiles-free libtiff-tools
 )
 
 PACKAGES=("${RUN_PACKAGES[@]}")

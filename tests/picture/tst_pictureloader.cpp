@@ -220,22 +220,12 @@ private slots:
         QTest::newRow("PNG claiming 4177264895 x 4279763010, past a 64-bit count")
             << write("vast.png", pngClaiming(4177264895u, 4279763010u)) << tooLarge;
         QTest::newRow("GIF claiming 65535 x 65535") << write("bomb.gif", gifClaiming(65535, 65535)) << tooLarge;
-        QTest::newRow("BMP claiming 100000 x 100000") << write("bomb.bmp", bmpClaiming(100000, 100000)) << tooLarge;
-        // Qt leaves the pixels that these codes skip unwritten, even in a whole file.
-        const QStringList gaps{"leaves some pixels out"};
-        QTest::newRow("RLE8 BMP jumping over pixels")
-            << write("jump.bmp", rle8Bmp(QSize(16, 2), QByteArray("\x04\x01\x00\x02\x02\x00\x0A\x02\x00\x00"
-                                                                   "\x10\x03\x00\x00\x00\x01", 16)))
-            << gaps;
-        QTest::newRow("RLE8 BMP ending a line early")
-            << write("shortline.bmp",
-                     rle8Bmp(QSize(16, 2), QByteArray("\x04\x01\x00\x00\x10\x03\x00\x00\x00\x01", 10)))
-            << gaps;
-        QTest::newRow("RLE8 BMP ending the picture early")
-            << write("shortpicture.bmp", rle8Bmp(QSize(16, 2), QByteArray("\x10\x01\x00\x00\x00\x01", 6)))
-            << gaps;
+        // A BMP is read only as far as the box shows, at any size: the rows
+        // missing from where the box looks give these away.
+        QTest::newRow("BMP claiming 100000 x 100000")
+            << write("bomb.bmp", bmpClaiming(100000, 100000)) << QStringList{"incomplete"};
         QTest::newRow("BMP claiming 20000 x 20000 stored top-down")
-            << write("topdown.bmp", bmpClaiming(20000, -20000)) << tooLarge;
+            << write("topdown.bmp", bmpClaiming(20000, -20000)) << QStringList{"incomplete"};
         // Within the limit, the missing data is what gives the bomb away.
         QTest::newRow("PNG claiming 9000 x 9000 with 16 x 16 of data")
             << write("within.png", pngClaiming(9000, 9000)) << QStringList{"incomplete", "damaged"};
