@@ -64,6 +64,9 @@ private slots:
         for (const QByteArray &format : Formats)
             QVERIFY2(QImageReader::supportedImageFormats().contains(format),
                      format + " is not installed: see scripts/setup.sh");
+        // Qt is the reference decode here; its default limit of 128 MB
+        // refuses the 8000 x 6000 photographs compared below.
+        QImageReader::setAllocationLimit(1024);
     }
 
     void loads_each_format_data()
