@@ -4,7 +4,8 @@
 
 class QWidget;
 
-// The platform's standard open-file dialog, with its defaults.
+// The platform's standard open-file dialog, with its defaults. The parent
+// window owns the dialog, and every OpenFileDialog on it shows that one.
 class OpenFileDialog
 {
 public:
