@@ -13,6 +13,11 @@ bool OpenFileDialog::ShowOpen()
     if (!dialog) {
         dialog = new QFileDialog(m_parent);
         dialog->setFileMode(QFileDialog::ExistingFile);
+    } else {
+        // The list still selects the last file chosen, and a selection there
+        // outranks a name typed into the field; naming the file instead
+        // leaves the field to the user.
+        dialog->selectFile(dialog->selectedFiles().value(0));
     }
     if (dialog->exec() != QDialog::Accepted)
         return false;
