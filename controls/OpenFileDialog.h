@@ -4,8 +4,7 @@
 
 class QWidget;
 
-// The platform's standard open-file dialog, with its defaults. The parent
-// window owns the dialog, and every OpenFileDialog on it shows that one.
+// The platform's standard open-file dialog, with its defaults.
 class OpenFileDialog
 {
 public:
