@@ -5,6 +5,11 @@
 //   compose RUNS R G B     set the scroll bars, click on 合成, likewise
 //   input FILE RUNS        the file chosen in image input until the box shows it,
 //                          and the peak memory growth over that span
+//   soak RUNS MS FILE...   RUNS image inputs in a row, after as many to warm
+//                          up, taking the files in turn ("-" cancels the
+//                          dialog) with the dialog open MS ms each time: the
+//                          growth of resident memory and of the heap in use
+//                          per 100 inputs
 // Modal boxes are answered by the benchmark the moment they are shown.
 #include "ApplicationSetup.h"
 #include "Form1.h"
@@ -13,10 +18,14 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFileDialog>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTimer>
+
+#include <malloc.h>
 
 #include <cstdio>
 #include <functional>
@@ -37,6 +46,7 @@ public:
     QString fileToChoose;
     QWidget *pictureToWatch = nullptr;
     long rssAtChoice = 0;
+    bool answerFileDialogs = true;
 
     bool notify(QObject *receiver, QEvent *event) override
     {
@@ -51,7 +61,7 @@ public:
                 messageAt = clock.nsecsElapsed();
                 messageText = box->text();
                 QMetaObject::invokeMethod(box, &QDialog::accept, Qt::QueuedConnection);
-            } else if (auto *dialog = qobject_cast<QFileDialog *>(receiver)) {
+            } else if (auto *dialog = qobject_cast<QFileDialog *>(receiver); dialog && answerFileDialogs) {
                 const QString file = fileToChoose;
                 QMetaObject::invokeMethod(dialog, [this, dialog, file] {
                     dialog->selectFile(file);
@@ -108,6 +118,65 @@ ClickTimes timeClick(BenchApplication &app, QPushButton *button)
     return {(app.askedAt - start) / 1e6, (app.messageAt - start) / 1e6};
 }
 
+// The heap in use, in KiB: unlike the resident size it neither hides growth
+// into memory the allocator already holds nor counts memory it keeps back.
+long heapKiB()
+{
+    return long(mallinfo2().uordblks / 1024);
+}
+
+void press(QWidget *target, int key)
+{
+    QKeyEvent down(QEvent::KeyPress, key, Qt::NoModifier);
+    QKeyEvent up(QEvent::KeyRelease, key, Qt::NoModifier);
+    QApplication::sendEvent(target, &down);
+    QApplication::sendEvent(target, &up);
+}
+
+// Answers the file dialog as a person does: it stays open long enough to list
+// its folder, then the file's path is typed and Return pressed, or Escape.
+class FileDialogAnswer : public QObject
+{
+public:
+    FileDialogAnswer(QString file, int dwellMs) : m_file(std::move(file)), m_dwellMs(dwellMs)
+    {
+        startTimer(5);
+    }
+
+protected:
+    void timerEvent(QTimerEvent *) override
+    {
+        auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        if (!dialog || m_done)
+            return;
+        if (!m_open.isValid())
+            m_open.start();
+        if (m_open.elapsed() < m_dwellMs)
+            return;
+        m_done = true;
+        if (m_file == QLatin1String("-")) {
+            press(dialog, Qt::Key_Escape);
+            return;
+        }
+        auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+        name->setText(m_file);
+        press(name, Qt::Key_Return);
+    }
+
+private:
+    QString m_file;
+    int m_dwellMs;
+    QElapsedTimer m_open;
+    bool m_done = false;
+};
+
+void imageInput(QPushButton *button, const QString &file, int dwellMs)
+{
+    FileDialogAnswer answer(file, dwellMs);
+    button->click();
+    settle(5);
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -116,7 +185,8 @@ int main(int argc, char *argv[])
     setUpApplication();
     const QStringList args = app.arguments();
     if (args.size() < 3) {
-        std::fprintf(stderr, "usage: %s separate RUNS | compose RUNS R G B | input FILE RUNS\n", argv[0]);
+        std::fprintf(stderr, "usage: %s separate RUNS | compose RUNS R G B | input FILE RUNS | soak RUNS MS FILE...\n",
+                     argv[0]);
         return 2;
     }
     app.clock.start();
@@ -172,6 +242,20 @@ int main(int argc, char *argv[])
             settle();
         }
         std::printf("input_ms %.3f\ninput_growth_kib %.0f\n", bench::median(times), bench::median(growths));
+    } else if (mode == QLatin1String("soak")) {
+        app.answerFileDialogs = false;
+        const int runs = args.at(2).toInt();
+        const int dwellMs = args.value(3).toInt();
+        const QStringList files = args.mid(4);
+        auto *button = child<QPushButton>(form, "Command2");
+        for (int i = 0; i < runs; ++i)
+            imageInput(button, files.at(i % files.size()), dwellMs);
+        const long rssBefore = bench::statusKiB("VmRSS"), heapBefore = heapKiB();
+        for (int i = 0; i < runs; ++i)
+            imageInput(button, files.at(i % files.size()), dwellMs);
+        const long rssAfter = bench::statusKiB("VmRSS"), heapAfter = heapKiB();
+        std::printf("soak_rss_kib_per_100 %.1f\nsoak_heap_kib_per_100 %.1f\nsoak_rss_kib %ld\n",
+                    (rssAfter - rssBefore) * 100.0 / runs, (heapAfter - heapBefore) * 100.0 / runs, rssAfter);
     } else {
         std::fprintf(stderr, "unknown mode %s\n", qPrintable(mode));
         return 2;

@@ -24,7 +24,8 @@ fi
 
 cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DRGBSEP_BENCH=ON -DBUILD_TESTING=OFF >/dev/null
 cmake --build "$BUILD" --parallel "$(nproc)" \
-  --target bench-bare-window bench-form1-start bench-handlers bench-decode-floor bench-peak-rss bench-tiff-input >/dev/null
+  --target bench-bare-window bench-captions-window bench-form1-start bench-handlers bench-decode-floor \
+  bench-peak-rss bench-tiff-input >/dev/null
 
 # Debian's own binary: a convert earlier on PATH may be a wrapper whose start-up
 # would slow the floor down and flatter the program.
@@ -80,25 +81,28 @@ process_ms() {
   (cd "$WORK" && hyperfine -N --warmup 5 --runs "$RUNS" --export-json "$json" "$@" >/dev/null 2>&1)
   jq -r '.results[0].median * 1000' "$json"
 }
-# Median wall times in ms of two whole processes, "a b", measured in
-# alternating rounds so that load from elsewhere falls on both alike.
+# Median wall times in ms of whole processes, one per command on one line,
+# measured in alternating rounds so that load from elsewhere falls on all alike.
 paired_ms() {
-  local rounds=5 per=$(( (RUNS + 4) / 5 )) a="$WORK/a.times" b="$WORK/b.times"
-  : >"$a"; : >"$b"
+  local rounds=5 per=$(( (RUNS + 4) / 5 )) i
+  for i in $(seq 0 $(($# - 1))); do : >"$WORK/times.$i"; done
   for _ in $(seq "$rounds"); do
-    (cd "$WORK" && hyperfine -N --warmup 2 --runs "$per" --export-json "$WORK/hf.json" "$1" "$2" >/dev/null 2>&1)
-    jq -r '.results[0].times[]' "$WORK/hf.json" >>"$a"
-    jq -r '.results[1].times[]' "$WORK/hf.json" >>"$b"
+    (cd "$WORK" && hyperfine -N --warmup 2 --runs "$per" --export-json "$WORK/hf.json" "$@" >/dev/null 2>&1)
+    for i in $(seq 0 $(($# - 1))); do jq -r ".results[$i].times[]" "$WORK/hf.json" >>"$WORK/times.$i"; done
   done
-  echo "$(sort -g "$a" | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] * 1000 }')" \
-       "$(sort -g "$b" | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] * 1000 }')"
+  for i in $(seq 0 $(($# - 1))); do
+    sort -g "$WORK/times.$i" | awk '{ v[NR] = $1 } END { printf "%s ", v[int((NR + 1) / 2)] * 1000 }'
+  done
+  echo
 }
 # The line "key value" printed by a bench program.
 field() { awk -v k="$1" '$1 == k { print $2 }'; }
 
 echo "Measuring start-up..." >&2
-read -r start_app start_bare < <(paired_ms "$BIN/bench-form1-start" "$BIN/bench-bare-window")
+read -r start_app start_captions start_bare < <(paired_ms "$BIN/bench-form1-start" "$BIN/bench-captions-window" \
+  "$BIN/bench-bare-window")
 rss_bare=$("$BIN/bench-peak-rss" "$RUNS" "$BIN/bench-bare-window")
+rss_captions=$("$BIN/bench-peak-rss" "$RUNS" "$BIN/bench-captions-window")
 rss_app=$("$BIN/bench-peak-rss" "$RUNS" "$BIN/bench-form1-start")
 
 echo "Measuring separation and composition..." >&2
@@ -115,10 +119,23 @@ png_decode_out=$("$BIN/bench-decode-floor" "$BIGPNG" "$input_runs")
 png_input_out=$("$BIN/bench-handlers" input "$BIGPNG" "$input_runs")
 tiff_out=$("$BIN/bench-tiff-input" "$BIG_TIFF" "$input_runs")
 
-# figure | floor | limit | unit | name | floor name
+echo "Soaking image input..." >&2
+# Good and refused files in turn, and a cancelled dialog; the dialog stays open
+# long enough to list its folder, as it does for a person.
+head -c 1500 "$WORK/in.jpg" >"$WORK/cut.jpg"
+echo "not a picture" >"$WORK/text.jpg"
+soak_inputs=$(( RUNS < 30 ? 100 : RUNS * 10 / 3 ))
+soak_out=$("$BIN/bench-handlers" soak "$soak_inputs" 300 "$WORK/in.jpg" "$WORK/text.jpg" \
+  "$WORK/plane_0.png" "$WORK/cut.jpg" -)
+
+mib() { awk -v k="$1" 'BEGIN { print k / 1024 }'; }
+# figure | floor | limit | unit | name | floor name; a limit of "–" marks a
+# line shown for comparison only
 rows=(
-  "$start_app|$start_bare|1.15|ms|start to first paint, whole process, warm|bare QWidget+QLabel window"
-  "$(awk -v k="$rss_app" 'BEGIN { print k / 1024 }')|$(awk -v k="$rss_bare" 'BEGIN { print k / 1024 }')|1.15|MiB|peak memory of that start|bare QWidget+QLabel window"
+  "$start_app|$start_captions|1.10|ms|start to first paint, whole process, warm|bare window, same captions and font"
+  "$start_app|$start_bare|–|ms|the same start|bare QWidget+QLabel window"
+  "$(mib "$rss_app")|$(mib "$rss_captions")|1.10|MiB|peak memory of that start|bare window, same captions and font"
+  "$(mib "$rss_app")|$(mib "$rss_bare")|–|MiB|the same peak memory|bare QWidget+QLabel window"
   "$(field separate_ms <<<"$sep_out")|$sep_floor|0.2|ms|separation of the built-in picture, click to \"Complete !\" asked for|convert -separate"
   "$(field compose_ms <<<"$comb_out")|$comb_floor|0.2|ms|composition at 150/80/420 %, click to \"Complete !\" asked for|convert -combine"
   "$(field input_ms <<<"$input_out")|$(field decode_ms <<<"$decode_out")|0.1|ms|8000x6000 JPEG chosen in image input, to shown|full Qt decode, allocation limit raised"
@@ -133,7 +150,10 @@ for row in "${rows[@]}"; do
   IFS='|' read -r value floor limit unit name floor_name <<<"$row"
   awk -v v="$value" -v f="$floor" -v l="$limit" -v u="$unit" -v n="$name" -v fn="$floor_name" 'BEGIN {
     r = v / f
-    printf "| %s | %.2f %s | %.2f %s (%s) | %.3f | ≤ %s × | %s |\n", n, v, u, f, u, fn, r, l, (r <= l ? "yes" : "NO")
+    if (l == "–")
+      printf "| %s | %.2f %s | %.2f %s (%s) | %.3f | – | – |\n", n, v, u, f, u, fn, r
+    else
+      printf "| %s | %.2f %s | %.2f %s (%s) | %.3f | ≤ %s × | %s |\n", n, v, u, f, u, fn, r, l, (r <= l ? "yes" : "NO")
   }'
 done
 growth=$(field input_growth_kib <<<"$input_out")
@@ -148,6 +168,11 @@ awk -v g="$(field input_growth_kib <<<"$png_input_out")" -v f="$(field decode_gr
 awk -v g="$(field shown_growth_kib <<<"$tiff_out")" -v f="$(field whole_growth_kib <<<"$tiff_out")" 'BEGIN {
   printf "| peak memory growth of that TIFF input | %.2f MiB | %.2f MiB (whole libtiff decode) | – | ≤ 32 MiB | %s |\n",
          g / 1024, f / 1024, (g / 1024 <= 32 ? "yes" : "NO")
+}'
+awk -v r="$(field soak_rss_kib_per_100 <<<"$soak_out")" -v h="$(field soak_heap_kib_per_100 <<<"$soak_out")" \
+    -v n="$soak_inputs" 'BEGIN {
+  printf "| memory growth per 100 image inputs through the file dialog, over %d after %d | %.2f MiB resident, %.2f MiB heap | – | – | < 1 MiB | %s |\n",
+         n, n, r / 1024, h / 1024, (r < 1024 && h < 1024 ? "yes" : "NO")
 }'
 echo
 echo "Medians of $RUNS runs ($input_runs for picture input); Qt $(qtpaths6 --qt-version 2>/dev/null || echo 6)," \

@@ -78,10 +78,11 @@ float PictureBox::ScaleHeight() const
 colour::ColourValue PictureBox::Point(float x, float y) const
 {
     const qsizetype at = indexOf(x, y);
+    const std::vector<QRgb> *shown = shownLayer();
     // Outside the drawing area nothing is shown: report the background.
-    if (at < 0)
+    if (at < 0 || !shown)
         return fromQRgb(m_backColor.rgb());
-    return fromQRgb(m_canvas[size_t(at)]);
+    return fromQRgb((*shown)[size_t(at)]);
 }
 
 void PictureBox::PSet(float x, float y, colour::ColourValue colour)
@@ -89,6 +90,9 @@ void PictureBox::PSet(float x, float y, colour::ColourValue colour)
     const qsizetype at = indexOf(x, y);
     if (at < 0)
         return;
+    if (m_canvas.empty()) [[unlikely]]
+        m_canvas = m_base.empty() ? std::vector<QRgb>(size_t(m_size.width()) * m_size.height(), m_backColor.rgb())
+                                  : m_base;
     m_canvas[size_t(at)] = toQRgb(colour);
     markDirty(int(x), int(y));
     if (++m_setsSinceClockCheck >= SetsPerClockCheck) {
@@ -101,7 +105,8 @@ void PictureBox::PSet(float x, float y, colour::ColourValue colour)
 void PictureBox::Cls()
 {
     syncLayers();
-    m_canvas = m_base;
+    // Returns the paint's memory, not only its pixels.
+    m_canvas = std::vector<QRgb>();
     update();
 }
 
@@ -118,7 +123,11 @@ void PictureBox::flush()
 QImage PictureBox::image() const
 {
     syncLayers();
-    return view(m_canvas).copy();
+    if (std::vector<QRgb> *shown = shownLayer())
+        return view(*shown).copy();
+    QImage background(m_size, QImage::Format_RGB32);
+    background.fill(m_backColor);
+    return background;
 }
 
 bool PictureBox::event(QEvent *event)
@@ -136,7 +145,10 @@ void PictureBox::paintEvent(QPaintEvent *event)
     QPainter painter(this);
     // No smoothing: every logical pixel covers whole device pixels at any scale.
     painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
-    painter.drawImage(contentsRect().topLeft(), view(m_canvas));
+    if (std::vector<QRgb> *shown = shownLayer())
+        painter.drawImage(contentsRect().topLeft(), view(*shown));
+    else
+        painter.fillRect(QRect(contentsRect().topLeft(), m_size), QColor(m_backColor.rgb()));
 }
 
 void PictureBox::mousePressEvent(QMouseEvent *event)
@@ -158,24 +170,34 @@ qsizetype PictureBox::indexOf(float x, float y) const
     return qsizetype(int(y)) * m_size.width() + int(x);
 }
 
+// Six boxes, most of them blank until used, would otherwise hold two full
+// layers each from the first paint on; a layer that would only repeat the one
+// beneath it (or the plain background) is not allocated.
 void PictureBox::rebuildBase() const
 {
     m_layersFor = size();
     m_size = contentsRect().size();
-    QImage base(m_size, QImage::Format_RGB32);
+    m_canvas = std::vector<QRgb>();
+    m_base = std::vector<QRgb>();
+    if (m_picture.isNull())
+        return;
+    m_base.resize(size_t(m_size.width()) * m_size.height());
+    QImage base = view(m_base);
     base.fill(m_backColor);
-    if (!m_picture.isNull()) {
-        QPainter painter(&base);
-        painter.drawImage(0, 0, m_picture);
-    }
-    const auto *first = reinterpret_cast<const QRgb *>(base.constBits());
-    m_base.assign(first, first + size_t(m_size.width()) * m_size.height());
-    m_canvas = m_base;
+    QPainter painter(&base);
+    painter.drawImage(0, 0, m_picture);
 }
 
-QImage PictureBox::view(const std::vector<QRgb> &pixels) const
+std::vector<QRgb> *PictureBox::shownLayer() const
 {
-    return QImage(reinterpret_cast<const uchar *>(pixels.data()), m_size.width(), m_size.height(),
+    if (!m_canvas.empty())
+        return &m_canvas;
+    return m_base.empty() ? nullptr : &m_base;
+}
+
+QImage PictureBox::view(std::vector<QRgb> &pixels) const
+{
+    return QImage(reinterpret_cast<uchar *>(pixels.data()), m_size.width(), m_size.height(),
                   m_size.width() * int(sizeof(QRgb)), QImage::Format_RGB32);
 }
 

@@ -13,8 +13,9 @@
 //
 // The box keeps two layers of its drawing area: what it shows when nothing is
 // painted (background and assigned picture), and the same with the painted
-// pixels on top. Repaints draw from the second, so paint survives covering or
-// minimising the window. Pixels painted inside a handler reach the screen
+// pixels on top, each made only once it differs from what lies beneath.
+// Repaints draw from the top one, so paint survives covering or minimising
+// the window. Pixels painted inside a handler reach the screen
 // without the handler yielding: the box repaints synchronously at most once
 // per display frame, and flush() puts the rest on screen.
 class PictureBox : public QFrame, public colour::Picture
@@ -67,7 +68,10 @@ private:
     // The pixel's place in the layers, or -1 outside the drawing area.
     qsizetype indexOf(float x, float y) const;
     void rebuildBase() const;
-    QImage view(const std::vector<QRgb> &pixels) const;
+    // The paint layer, else the picture layer, else none: only the background shows.
+    std::vector<QRgb> *shownLayer() const;
+    // The layer as an image over the same memory, for painting from or into.
+    QImage view(std::vector<QRgb> &pixels) const;
     void markDirty(int x, int y);
     QPoint paintedPixelAt(QPointF windowPos) const;
 
@@ -80,8 +84,8 @@ private:
     // asking for the contents rectangle each time is not.
     mutable QSize m_layersFor;
     mutable QSize m_size;
-    mutable std::vector<QRgb> m_base;
-    mutable std::vector<QRgb> m_canvas;
+    mutable std::vector<QRgb> m_base;    // empty when there is no picture
+    mutable std::vector<QRgb> m_canvas;  // empty until something is painted
 
     int m_dirtyLeft = 0, m_dirtyTop = 0, m_dirtyRight = -1, m_dirtyBottom = -1;
     unsigned m_setsSinceClockCheck = 0;

@@ -155,6 +155,28 @@ private slots:
         }
     }
 
+    // A blank box draws its background without a layer behind it; on screen
+    // that must cover exactly the device pixels a painted layer covers.
+    void blank_box_shows_what_a_painted_one_does()
+    {
+        const auto shot = [](bool painted) {
+            Box b;
+            b.box->setBackColor(QColor(10, 200, 30));
+            if (painted) {
+                for (int x = 0; x < 181; ++x)
+                    for (int y = 0; y < 149; ++y)
+                        b.box->PSet(float(x), float(y), colour::colourValue(10, 200, 30));
+            }
+            b.window.show();
+            if (!QTest::qWaitForWindowExposed(&b.window))
+                return QImage();
+            return b.window.grab().toImage();
+        };
+        const QImage blank = shot(false);
+        QVERIFY(!blank.isNull());
+        QCOMPARE(blank, shot(true));
+    }
+
     // A press names the pixel painted under the pointer's device pixel, even
     // where Qt would round the widget position to the neighbouring pixel.
     void press_names_the_painted_pixel()
