@@ -8,35 +8,25 @@
 
 namespace reference {
 
-namespace {
-
-QByteArray runForOutput(const QString &program, const QStringList &arguments, QString *errors)
+QString run(const QString &program, const QStringList &arguments, QByteArray *output)
 {
     QProcess process;
     process.start(program, arguments);
-    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+    if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
         qFatal("%s %s failed: %s", qPrintable(program), qPrintable(arguments.join(' ')),
                process.readAllStandardError().constData());
-    *errors = QString::fromLocal8Bit(process.readAllStandardError());
-    return process.readAllStandardOutput();
+    if (output)
+        *output = process.readAllStandardOutput();
+    return QString::fromLocal8Bit(process.readAllStandardError());
 }
 
-} // namespace
-
-QString run(const QString &program, const QStringList &arguments)
+QImage magick(const QString &path, QRect region, const QStringList &options)
 {
-    QString errors;
-    runForOutput(program, arguments, &errors);
-    return errors;
-}
-
-QImage magick(const QString &path, const QStringList &options, QSize shown)
-{
-    const QString crop = QStringLiteral("%1x%2+0+0").arg(shown.width()).arg(shown.height());
-    QString errors;
-    const QByteArray pam = runForOutput(
-        QStringLiteral("convert"),
-        QStringList{path + "[0]"} + options + QStringList{"+repage", "-crop", crop, "+repage", "-depth", "8", "pam:-"}, &errors);
+    const QString crop = QStringLiteral("%1x%2+%3+%4").arg(region.width()).arg(region.height()).arg(region.x()).arg(region.y());
+    QByteArray pam;
+    run(QStringLiteral("convert"),
+        QStringList{path + "[0]"} + options + QStringList{"+repage", "-crop", crop, "+repage", "-colorspace", "sRGB", "-depth", "8", "pam:-"},
+        &pam);
     // PAM: a text header of "KEY value" lines up to ENDHDR, then the samples.
     const qsizetype end = pam.indexOf("ENDHDR\n");
     if (end < 0)
@@ -65,7 +55,16 @@ QImage magick(const QString &path, const QStringList &options, QSize shown)
     return image;
 }
 
-QString difference(const QImage &got, const QImage &want, int tolerance)
+namespace {
+
+bool near(int p, int q, int tolerance)
+{
+    return qAbs(p - q) <= tolerance;
+}
+
+} // namespace
+
+QString difference(const QImage &got, const QImage &want, int tolerance, int alphaTolerance)
 {
     if (got.size() != want.size())
         return QStringLiteral("size %1 x %2, expected %3 x %4")
@@ -74,9 +73,8 @@ QString difference(const QImage &got, const QImage &want, int tolerance)
         for (int x = 0; x < got.width(); ++x) {
             const QRgb a = got.pixel(x, y), b = want.pixel(x, y);
             const bool clear = qAlpha(a) == 0 && qAlpha(b) == 0;
-            const auto near = [tolerance](int p, int q) { return qAbs(p - q) <= tolerance; };
-            if (qAlpha(a) != qAlpha(b)
-                || (!clear && !(near(qRed(a), qRed(b)) && near(qGreen(a), qGreen(b)) && near(qBlue(a), qBlue(b)))))
+            if (!near(qAlpha(a), qAlpha(b), alphaTolerance)
+                || (!clear && !(near(qRed(a), qRed(b), tolerance) && near(qGreen(a), qGreen(b), tolerance) && near(qBlue(a), qBlue(b), tolerance))))
                 return QStringLiteral("pixel %1, %2 is %3, expected %4")
                     .arg(x).arg(y)
                     .arg(a, 8, 16, QLatin1Char('0'))

@@ -113,4 +113,19 @@ QByteArray swappedInksCmyk()
     });
 }
 
+QByteArray srgb()
+{
+    return saved(cmsCreate_sRGBProfile());
+}
+
+QByteArray proPhoto()
+{
+    const cmsCIExyYTRIPLE romm{{0.7347, 0.2653, 1.0}, {0.1596, 0.8404, 1.0}, {0.0366, 0.0001, 1.0}};
+    cmsToneCurve *curve = cmsBuildGamma(nullptr, 1.8);
+    cmsToneCurve *curves[] = {curve, curve, curve};
+    const QByteArray bytes = saved(cmsCreateRGBProfile(cmsD50_xyY(), &romm, curves));
+    cmsFreeToneCurve(curve);
+    return bytes;
+}
+
 } // namespace testprofiles

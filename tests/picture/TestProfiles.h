@@ -17,5 +17,9 @@ QByteArray linearGrey();
 // exchanges red and green, and a CMYK one whose cyan and magenta inks are exchanged.
 QByteArray swappedRedGreenTable();
 QByteArray swappedInksCmyk();
+// sRGB itself, for ImageMagick to convert to.
+QByteArray srgb();
+// ProPhoto RGB: ROMM primaries, D50 white, gamma 1.8.
+QByteArray proPhoto();
 
 } // namespace testprofiles

@@ -388,7 +388,7 @@ void TestBmpReader::madeByImageMagick()
     QCOMPARE(picture::readBmp(file, Shown, out), QString());
     QCOMPARE(out.size, QSize(300, 200));
     QCOMPARE(out.region, QRect(QPoint(0, 0), Shown));
-    QCOMPARE(reference::difference(out.pixels, reference::magick(path, {}, out.region.size()), tolerance), QString());
+    QCOMPARE(reference::difference(out.pixels, reference::magick(path, QRect(QPoint(0, 0), out.region.size())), tolerance), QString());
 }
 
 // A V5 header's profile reaches the colour conversion: an Adobe RGB picture
@@ -406,7 +406,7 @@ void TestBmpReader::embeddedProfileShowsInSrgb()
                                adobe.fileName(), "BMP:" + path});
     const picture::Loaded loaded = picture::load(path, Shown);
     QCOMPARE(loaded.error, QString());
-    QCOMPARE(reference::difference(loaded.picture, reference::magick(path, {"-profile", srgb}, Shown), 4), QString());
+    QCOMPARE(reference::difference(loaded.picture, reference::magick(path, QRect(QPoint(0, 0), Shown), {"-profile", srgb}), 4), QString());
 }
 
 void TestBmpReader::pastThePaletteIsTheSameEveryTime()

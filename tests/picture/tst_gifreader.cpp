@@ -82,7 +82,7 @@ private slots:
     void shows_what_imagemagick_shows()
     {
         QFETCH(QString, path);
-        const QImage want = reference::magick(path, {}, Shown);
+        const QImage want = reference::magick(path, QRect(QPoint(0, 0), Shown));
 
         reference::dirtyTheHeap(0xA5);
         const picture::Loaded first = picture::load(path, Shown);

@@ -11,7 +11,7 @@
 
 using namespace picture;
 using namespace readerchecks;
-using reference::dirtyTheHeap;
+using namespace reference;
 
 namespace {
 
@@ -49,10 +49,10 @@ class TestHeifReader : public QObject
         return !data.isEmpty() && file.open(QIODevice::WriteOnly) && file.write(data) == data.size();
     }
     // A busy picture, the same every run.
-    bool source(const QString &name, const QStringList &arguments) const
+    void source(const QString &name, const QStringList &arguments) const
     {
-        return run(QStringLiteral("convert"),
-                   QStringList{"-seed", "7", "-size", "300x200", "plasma:"} + arguments + QStringList{path(name)});
+        run(QStringLiteral("convert"),
+            QStringList{"-seed", "7", "-size", "300x200", "plasma:"} + arguments + QStringList{path(name)});
     }
 
 private slots:
@@ -68,29 +68,29 @@ void TestHeifReader::initTestCase()
 {
     QVERIFY(m_dir.isValid());
     QVERIFY(write("swapped.icc", testprofiles::swappedRedGreen()));
-    QVERIFY(write("srgb.icc", srgbProfile()));
+    QVERIFY(write("srgb.icc", testprofiles::srgb()));
 
     const QStringList alpha{"-alpha", "set", "-channel", "A", "-fx", "0.2 + 0.8 * i / w", "+channel"};
-    QVERIFY(source("rgb8.png", {"-depth", "8"}));
-    QVERIFY(source("rgb16.png", {"-depth", "16"}));
-    QVERIFY(source("alpha-swapped.png", alpha + QStringList{"-profile", path("swapped.icc"), "-depth", "8"}));
-    QVERIFY(run("convert", {path("rgb8.png"), "-quality", "95", path("exif6.jpg")}));
-    QVERIFY(run("exiv2", {"-M", "set Exif.Image.Orientation 6", path("exif6.jpg")}));
+    source("rgb8.png", {"-depth", "8"});
+    source("rgb16.png", {"-depth", "16"});
+    source("alpha-swapped.png", alpha + QStringList{"-profile", path("swapped.icc"), "-depth", "8"});
+    run("convert", {path("rgb8.png"), "-quality", "95", path("exif6.jpg")});
+    run("exiv2", {"-M", "set Exif.Image.Orientation 6", path("exif6.jpg")});
 
-    QVERIFY(run("heif-enc", {"-q", "90", path("rgb8.png"), "-o", path("rgb8.heic")}));
-    QVERIFY(run("heif-enc", {"-q", "90", "-b", "10", path("rgb16.png"), "-o", path("rgb10.heic")}));
+    run("heif-enc", {"-q", "90", path("rgb8.png"), "-o", path("rgb8.heic")});
+    run("heif-enc", {"-q", "90", "-b", "10", path("rgb16.png"), "-o", path("rgb10.heic")});
     QVERIFY(write("rgb10-irot1.heic", rotated(bytes("rgb10.heic"), 1)));
     // A phone's way: the pixels stored sideways, irot to turn them, and an
     // EXIF orientation that says the same for readers that know no irot.
-    QVERIFY(run("heif-enc", {"-q", "90", path("exif6.jpg"), "-o", path("exif6.heic")}));
+    run("heif-enc", {"-q", "90", path("exif6.jpg"), "-o", path("exif6.heic")});
     QVERIFY(write("phone.heic", rotated(bytes("exif6.heic"), 3)));
-    QVERIFY(run("heif-enc", {"-q", "90", path("alpha-swapped.png"), "-o", path("alpha-swapped.heic")}));
+    run("heif-enc", {"-q", "90", path("alpha-swapped.png"), "-o", path("alpha-swapped.heic")});
 
-    QVERIFY(run("avifenc", {"-d", "10", "--irot", "3", path("rgb16.png"), path("rgb10-irot3.avif")}));
-    QVERIFY(run("avifenc", {"-d", "8", "--irot", "1", "--imir", "0", path("rgb8.png"), path("rgb8-irot-imir.avif")}));
+    run("avifenc", {"-d", "10", "--irot", "3", path("rgb16.png"), path("rgb10-irot3.avif")});
+    run("avifenc", {"-d", "8", "--irot", "1", "--imir", "0", path("rgb8.png"), path("rgb8-irot-imir.avif")});
     // libheif 1.15 mirrors only 8-bit pictures.
-    QVERIFY(run("avifenc", {"-d", "10", "--imir", "1", path("rgb16.png"), path("rgb10-imir.avif")}));
-    QVERIFY(run("avifenc", {"-d", "8", path("alpha-swapped.png"), path("alpha-swapped.avif")}));
+    run("avifenc", {"-d", "10", "--imir", "1", path("rgb16.png"), path("rgb10-imir.avif")});
+    run("avifenc", {"-d", "8", path("alpha-swapped.png"), path("alpha-swapped.avif")});
 }
 
 void TestHeifReader::matchesReference_data()
@@ -135,14 +135,13 @@ void TestHeifReader::matchesReference()
     QCOMPARE(first.iccProfile, hasProfile ? bytes("swapped.icc") : QByteArray());
 
     QByteArray magickSize;
-    QVERIFY(run("convert", {path(file), "-auto-orient", "-format", "%wx%h", "info:"}, &magickSize));
+    run("convert", {path(file), "-auto-orient", "-format", "%wx%h", "info:"}, &magickSize);
     QCOMPARE(magickSize, QStringLiteral("%1x%2").arg(size.width()).arg(size.height()).toLatin1());
 
-    QVERIFY(run("heif-convert", {"--quiet", path(file), path("reference.png")}));
+    run("heif-convert", {"--quiet", path(file), path("reference.png")});
     const QImage expected = magick(path("reference.png"), first.region);
     QVERIFY(!expected.isNull());
-    const int difference = maxDifference(first.pixels, expected);
-    QVERIFY2(difference >= 0 && difference <= 2, qPrintable(QString::number(difference)));
+    QCOMPARE(difference(first.pixels, expected, 2, 2), QString());
 }
 
 // Through the one entry point, the profile converted to sRGB.
@@ -151,11 +150,11 @@ void TestHeifReader::loadsInSrgb()
     for (const QString file : {"alpha-swapped.heic", "alpha-swapped.avif"}) {
         const Loaded loaded = load(path(file), Shown);
         QCOMPARE(loaded.error, QString());
-        QVERIFY(run("heif-convert", {"--quiet", path(file), path("reference.png")}));
+        run("heif-convert", {"--quiet", path(file), path("reference.png")});
         const QImage expected = magick(path("reference.png"), QRect(QPoint(0, 0), Shown),
                                        {"-profile", path("swapped.icc"), "-profile", path("srgb.icc")});
-        const int difference = maxDifference(loaded.picture, expected);
-        QVERIFY2(difference >= 0 && difference <= 4, qPrintable(file + ": " + QString::number(difference)));
+        const QString difference = reference::difference(loaded.picture, expected, 4, 4);
+        QVERIFY2(difference.isEmpty(), qPrintable(file + ": " + difference));
     }
 }
 

@@ -88,7 +88,7 @@ private slots:
         QFETCH(QString, path);
         QFETCH(QStringList, reference);
         QFETCH(int, tolerance);
-        const QImage want = reference::magick(path, reference, Shown);
+        const QImage want = reference::magick(path, QRect(QPoint(0, 0), Shown), reference);
 
         reference::dirtyTheHeap(0xA5);
         const picture::Loaded first = picture::load(path, Shown);

@@ -13,7 +13,7 @@
 
 using namespace picture;
 using namespace readerchecks;
-using reference::dirtyTheHeap;
+using namespace reference;
 
 namespace {
 
@@ -89,11 +89,11 @@ class TestPngReader : public QObject
         QFile file(path(name));
         return file.open(QIODevice::WriteOnly) && file.write(data) == data.size();
     }
-    bool magickMake(const QString &name, const QStringList &arguments, const QString &format = {}) const
+    void magickMake(const QString &name, const QStringList &arguments, const QString &format = {}) const
     {
         // A busy picture in 16-bit colour, the same every run.
-        return run(QStringLiteral("convert"), QStringList{"-seed", "7", "-size", "300x200", "plasma:"} + arguments
-                                                  + QStringList{format + path(name)});
+        run(QStringLiteral("convert"),
+            QStringList{"-seed", "7", "-size", "300x200", "plasma:"} + arguments + QStringList{format + path(name)});
     }
 
 private slots:
@@ -109,35 +109,35 @@ private slots:
 void TestPngReader::initTestCase()
 {
     QVERIFY(m_dir.isValid());
-    m_proPhoto = proPhotoProfile();
+    m_proPhoto = testprofiles::proPhoto();
     m_swapped = testprofiles::swappedRedGreen();
     QVERIFY(write("prophoto.icc", m_proPhoto) && write("swapped.icc", m_swapped));
-    QVERIFY(write("srgb.icc", srgbProfile()));
+    QVERIFY(write("srgb.icc", testprofiles::srgb()));
 
-    QVERIFY(magickMake("rgb8.png", {"-depth", "8"}, "PNG24:"));
-    QVERIFY(magickMake("rgb16-trns.png", {"-fill", "#123456789abc", "-draw", "rectangle 20,20 120,90", "-transparent",
-                                          "#123456789abc", "-depth", "16", "-define", "png:color-type=2"}));
-    QVERIFY(magickMake("palette-trns.png", {"-colors", "40", "-fill", "#ff00ff", "-draw", "rectangle 20,20 120,90",
+    magickMake("rgb8.png", {"-depth", "8"}, "PNG24:");
+    magickMake("rgb16-trns.png", {"-fill", "#123456789abc", "-draw", "rectangle 20,20 120,90", "-transparent",
+                                          "#123456789abc", "-depth", "16", "-define", "png:color-type=2"});
+    magickMake("palette-trns.png", {"-colors", "40", "-fill", "#ff00ff", "-draw", "rectangle 20,20 120,90",
                                             "-transparent", "#ff00ff"},
-                            "PNG8:"));
-    QVERIFY(magickMake("grey16-alpha.png", {"-colorspace", "Gray", "-alpha", "set", "-channel", "A", "-fx", "i/w",
-                                            "+channel", "-depth", "16", "-define", "png:color-type=4"}));
-    QVERIFY(magickMake("bilevel.png", {"-monochrome", "-define", "png:bit-depth=1", "-define", "png:color-type=0"}));
-    QVERIFY(magickMake("top-rows.png", {"-crop", "300x100+0+0", "+repage", "-depth", "8"}));
-    QVERIFY(magickMake("interlaced.png", {"-depth", "8", "-interlace", "PNG"}));
-    QVERIFY(magickMake("untagged.png", {"-depth", "8", "-define", "png:exclude-chunks=gAMA,cHRM,sRGB,date,tIME"}));
-    QVERIFY(run("convert", {path("rgb8.png"), "-profile", path("prophoto.icc"), path("prophoto.png")}));
-    QVERIFY(run("convert", {path("rgb8.png"), "-profile", path("swapped.icc"), path("swapped.png")}));
+                            "PNG8:");
+    magickMake("grey16-alpha.png", {"-colorspace", "Gray", "-alpha", "set", "-channel", "A", "-fx", "i/w",
+                                            "+channel", "-depth", "16", "-define", "png:color-type=4"});
+    magickMake("bilevel.png", {"-monochrome", "-define", "png:bit-depth=1", "-define", "png:color-type=0"});
+    magickMake("top-rows.png", {"-crop", "300x100+0+0", "+repage", "-depth", "8"});
+    magickMake("interlaced.png", {"-depth", "8", "-interlace", "PNG"});
+    magickMake("untagged.png", {"-depth", "8", "-define", "png:exclude-chunks=gAMA,cHRM,sRGB,date,tIME"});
+    run("convert", {path("rgb8.png"), "-profile", path("prophoto.icc"), path("prophoto.png")});
+    run("convert", {path("rgb8.png"), "-profile", path("swapped.icc"), path("swapped.png")});
 
     QVERIFY(write("exif6.png", withChunkAfterHeader(bytes("rgb8.png"), chunk("eXIf", exifOrientation(6)))));
     QVERIFY(write("interlaced-exif3.png",
                   withChunkAfterHeader(bytes("interlaced.png"), chunk("eXIf", exifOrientation(3)))));
     // The same pictures with the orientation where ImageMagick reads it: a
     // text chunk holding the EXIF block, as exiv2 writes it.
-    QVERIFY(run("cp", {path("rgb8.png"), path("exif6-exiv2.png")}));
-    QVERIFY(run("exiv2", {"-M", "set Exif.Image.Orientation 6", path("exif6-exiv2.png")}));
-    QVERIFY(run("cp", {path("interlaced.png"), path("exif3-exiv2.png")}));
-    QVERIFY(run("exiv2", {"-M", "set Exif.Image.Orientation 3", path("exif3-exiv2.png")}));
+    run("cp", {path("rgb8.png"), path("exif6-exiv2.png")});
+    run("exiv2", {"-M", "set Exif.Image.Orientation 6", path("exif6-exiv2.png")});
+    run("cp", {path("interlaced.png"), path("exif3-exiv2.png")});
+    run("exiv2", {"-M", "set Exif.Image.Orientation 3", path("exif3-exiv2.png")});
     // Gamma 1: stored values are light, not sRGB's coded values.
     QVERIFY(write("linear.png", withChunkAfterHeader(bytes("untagged.png"), chunk("gAMA", be32(100000)))));
 }
@@ -205,8 +205,7 @@ void TestPngReader::matchesReference()
     // (v * 255 + 32767) / 65535 rounds up.
     const QImage expected = magick(path(reference), region);
     QVERIFY(!expected.isNull());
-    const int difference = maxDifference(first.pixels, expected);
-    QVERIFY2(difference >= 0 && difference <= tolerance, qPrintable(QString::number(difference)));
+    QCOMPARE(difference(first.pixels, expected, tolerance, tolerance), QString());
 }
 
 void TestPngReader::loadsUprightInSrgb_data()
@@ -239,8 +238,7 @@ void TestPngReader::loadsUprightInSrgb()
     const QImage expected = magick(path(reference), QRect(QPoint(0, 0), loaded.picture.size()), options);
     QVERIFY(!expected.isNull());
     QCOMPARE(loaded.picture.size(), Shown);
-    const int difference = maxDifference(loaded.picture, expected);
-    QVERIFY2(difference >= 0 && difference <= tolerance, qPrintable(QString::number(difference)));
+    QCOMPARE(difference(loaded.picture, expected, tolerance, tolerance), QString());
 }
 
 void TestPngReader::refuses_data()

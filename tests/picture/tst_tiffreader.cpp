@@ -32,12 +32,6 @@ QString geometry(const QRect &region)
     return QStringLiteral("%1x%2+%3+%4").arg(region.width()).arg(region.height()).arg(region.x()).arg(region.y());
 }
 
-// ImageMagick's decode of a stored region, as it is stored (not turned upright).
-QImage magickRegion(const QString &path, const QRect &region)
-{
-    return reference::magick(path, {"-crop", geometry(region)}, region.size());
-}
-
 // The region's CMYK samples, 8 bits each, as ImageMagick reads them.
 QByteArray magickCmyk(const QString &path, const QRect &region)
 {
@@ -211,7 +205,7 @@ void TestTiffReader::kinds()
         const QByteArray expected = magickCmyk(referencePath, out.region);
         QCOMPARE(QByteArray(reinterpret_cast<const char *>(out.pixels.constBits()), out.pixels.sizeInBytes()), expected);
     } else {
-        QCOMPARE(reference::difference(out.pixels, magickRegion(referencePath, out.region), tolerance), QString());
+        QCOMPARE(reference::difference(out.pixels, reference::magick(referencePath, out.region), tolerance), QString());
     }
 
     QByteArray expectedProfile;
@@ -286,7 +280,7 @@ void TestTiffReader::loadsUprightInSrgb()
     const QString path = make(commands, "loaded.tif");
     const picture::Loaded loaded = picture::load(path, Shown);
     QCOMPARE(loaded.error, QString());
-    QCOMPARE(reference::difference(loaded.picture, reference::magick(path, options, Shown), tolerance), QString());
+    QCOMPARE(reference::difference(loaded.picture, reference::magick(path, QRect(QPoint(0, 0), Shown), options), tolerance), QString());
 }
 
 // CIELab is converted to sRGB in the reader (no profile to pass on). The
@@ -323,7 +317,7 @@ void TestTiffReader::decodesOnlyTheRowsShown()
     StoredPicture out;
     QCOMPARE(read(path, out), QString());
     QCOMPARE(out.region, QRect(QPoint(0, 0), Shown));
-    QCOMPARE(out.pixels, magickRegion(path, out.region));
+    QCOMPARE(out.pixels, reference::magick(path, out.region));
 }
 
 void TestTiffReader::planarIsTheSameEveryTime()

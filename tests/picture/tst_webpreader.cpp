@@ -11,7 +11,7 @@
 
 using namespace picture;
 using namespace readerchecks;
-using reference::dirtyTheHeap;
+using namespace reference;
 
 namespace {
 
@@ -45,14 +45,12 @@ class TestWebpReader : public QObject
     }
     // A busy picture, the same every run, written with `arguments` and then
     // given an EXIF orientation unless it is 0.
-    bool make(const QString &name, const QStringList &arguments, int orientation = 0) const
+    void make(const QString &name, const QStringList &arguments, int orientation = 0) const
     {
-        if (!run(QStringLiteral("convert"),
-                 QStringList{"-seed", "7", "-size", "300x200", "plasma:"} + arguments + QStringList{path(name)}))
-            return false;
-        return orientation == 0
-            || run(QStringLiteral("exiv2"),
-                   {"-M", QStringLiteral("set Exif.Image.Orientation %1").arg(orientation), path(name)});
+        run(QStringLiteral("convert"),
+            QStringList{"-seed", "7", "-size", "300x200", "plasma:"} + arguments + QStringList{path(name)});
+        if (orientation != 0)
+            run(QStringLiteral("exiv2"), {"-M", QStringLiteral("set Exif.Image.Orientation %1").arg(orientation), path(name)});
     }
 
 private slots:
@@ -68,19 +66,19 @@ private slots:
 void TestWebpReader::initTestCase()
 {
     QVERIFY(m_dir.isValid());
-    QVERIFY(write("prophoto.icc", proPhotoProfile()));
+    QVERIFY(write("prophoto.icc", testprofiles::proPhoto()));
     QVERIFY(write("swapped.icc", testprofiles::swappedRedGreen()));
-    QVERIFY(write("srgb.icc", srgbProfile()));
+    QVERIFY(write("srgb.icc", testprofiles::srgb()));
 
     const QStringList alpha{"-alpha", "set", "-channel", "A", "-fx", "0.2 + 0.8 * i / w", "+channel"};
     const QStringList lossless{"-define", "webp:lossless=true"};
-    QVERIFY(make("lossy-exif6-swapped.webp", {"-profile", path("swapped.icc"), "-quality", "80"}, 6));
-    QVERIFY(make("lossless-prophoto.webp", QStringList{"-profile", path("prophoto.icc")} + lossless));
-    QVERIFY(make("lossy-alpha.webp", alpha + QStringList{"-quality", "80"}));
-    QVERIFY(make("lossless-alpha-exif3.webp", alpha + lossless, 3));
-    QVERIFY(make("lossy-exif8.webp", {"-quality", "90"}, 8));
-    QVERIFY(run("convert", {"-seed", "7", "-size", "300x200", "plasma:", "(", "+clone", "-negate", ")",
-                            "-define", "webp:lossless=true", path("animated.webp")}));
+    make("lossy-exif6-swapped.webp", {"-profile", path("swapped.icc"), "-quality", "80"}, 6);
+    make("lossless-prophoto.webp", QStringList{"-profile", path("prophoto.icc")} + lossless);
+    make("lossy-alpha.webp", alpha + QStringList{"-quality", "80"});
+    make("lossless-alpha-exif3.webp", alpha + lossless, 3);
+    make("lossy-exif8.webp", {"-quality", "90"}, 8);
+    run("convert", {"-seed", "7", "-size", "300x200", "plasma:", "(", "+clone", "-negate", ")",
+                            "-define", "webp:lossless=true", path("animated.webp")});
 }
 
 void TestWebpReader::matchesReference_data()
@@ -127,10 +125,9 @@ void TestWebpReader::matchesReference()
     QCOMPARE(first.region, region);
     QCOMPARE(first.iccProfile, profile.isEmpty() ? QByteArray() : bytes(profile));
 
-    const QImage expected = magick(path(file) + "[0]", region);
+    const QImage expected = magick(path(file), region);
     QVERIFY(!expected.isNull());
-    const int difference = maxDifference(first.pixels, expected);
-    QVERIFY2(difference >= 0 && difference <= tolerance, qPrintable(QString::number(difference)));
+    QCOMPARE(difference(first.pixels, expected, tolerance, tolerance), QString());
 }
 
 void TestWebpReader::loadsUprightInSrgb_data()
@@ -161,8 +158,7 @@ void TestWebpReader::loadsUprightInSrgb()
     QCOMPARE(loaded.picture.size(), Shown);
     const QImage expected = magick(path(file), QRect(QPoint(0, 0), Shown), options);
     QVERIFY(!expected.isNull());
-    const int difference = maxDifference(loaded.picture, expected);
-    QVERIFY2(difference >= 0 && difference <= tolerance, qPrintable(QString::number(difference)));
+    QCOMPARE(difference(loaded.picture, expected, tolerance, tolerance), QString());
 }
 
 void TestWebpReader::refuses_data()
