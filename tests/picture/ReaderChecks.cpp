@@ -4,16 +4,39 @@
 
 namespace readerchecks {
 
-picture::StoredPicture read(Reader reader, const QString &path, QSize shown, QString &error)
+Read read(Reader reader, const QString &path, QSize shown)
 {
-    picture::StoredPicture stored;
+    Read result;
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        error = file.errorString();
-        return stored;
-    }
-    error = reader(file, shown, stored);
-    return stored;
+    if (!file.open(QIODevice::ReadOnly))
+        result.error = file.errorString();
+    else
+        result.error = reader(file, shown, result.stored);
+    return result;
+}
+
+namespace {
+
+QString differenceBetween(const QString &firstError, const QImage &first, const QString &againError, const QImage &again)
+{
+    if (againError != firstError)
+        return QStringLiteral("refused with \"%1\", first with \"%2\"").arg(againError, firstError);
+    if (again == first)
+        return {};
+    const QString where = reference::difference(again, first, 0);
+    return where.isEmpty() ? QStringLiteral("the pictures differ") : where;
+}
+
+} // namespace
+
+QString differenceBetween(const Read &first, const Read &again)
+{
+    return differenceBetween(first.error, first.stored.pixels, again.error, again.stored.pixels);
+}
+
+QString differenceBetween(const picture::Loaded &first, const picture::Loaded &again)
+{
+    return differenceBetween(first.error, first.picture, again.error, again.picture);
 }
 
 long residentKiB(const char *field)

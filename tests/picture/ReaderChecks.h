@@ -1,19 +1,67 @@
 #pragma once
 
 // What the reader tests share beyond the reference decode: reading a file
-// through one reader, and the memory a read takes.
+// through one reader, reading it again over a dirtied heap, and the memory a
+// read takes.
 
+#include "PictureInput.h"
 #include "Readers.h"
+#include "Reference.h"
 #include "StoredPicture.h"
 
 #include <QString>
+
+#include <initializer_list>
+#include <utility>
 
 namespace readerchecks {
 
 using Reader = QString (*)(QIODevice &, QSize, picture::StoredPicture &);
 
-// Reads the file; the result's reason is in `error`.
-picture::StoredPicture read(Reader reader, const QString &path, QSize shown, QString &error);
+// What one read through a reader gave: the picture as stored, and why it was
+// refused (empty when it was read).
+struct Read
+{
+    picture::StoredPicture stored;
+    QString error;
+};
+
+Read read(Reader reader, const QString &path, QSize shown);
+
+// Empty when a later read gave what the first gave; otherwise how it differs.
+QString differenceBetween(const Read &first, const Read &again);
+QString differenceBetween(const picture::Loaded &first, const picture::Loaded &again);
+
+template<typename Result>
+struct Rereads
+{
+    Result first;
+    QString difference;  // empty when every read gave the same
+};
+
+// Reads once after each fill of the freed heap, so that pixels a reader
+// leaves unwritten come out different from one read to the next.
+template<typename ReadOnce>
+auto readAfterEachFill(ReadOnce readOnce, std::initializer_list<unsigned char> fills)
+{
+    Rereads<decltype(readOnce())> reads;
+    bool isFirst = true;
+    for (const unsigned char fill : fills) {
+        reference::dirtyTheHeap(fill);
+        auto again = readOnce();
+        if (isFirst) {
+            reads.first = std::move(again);
+            isFirst = false;
+        } else if (reads.difference.isEmpty()) {
+            const QString difference = differenceBetween(reads.first, again);
+            if (!difference.isEmpty())
+                reads.difference = QStringLiteral("read over a heap full of 0x%1: %2")
+                                       .arg(fill, 2, 16, QLatin1Char('0'))
+                                       .arg(difference);
+        }
+    }
+    return reads;
+}
 
 long residentKiB(const char *field);
 bool resetPeak();

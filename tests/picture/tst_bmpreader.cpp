@@ -1,5 +1,6 @@
 // The BMP reader against hand-built files with hand-worked pixels, and
 // against ImageMagick's decode of the files ImageMagick writes.
+#include "ReaderChecks.h"
 #include "Reference.h"
 #include "TestProfiles.h"
 #include "PictureInput.h"
@@ -420,16 +421,16 @@ void TestBmpReader::pastThePaletteIsTheSameEveryTime()
     f.data = rows({row, row, row, row});
     const QByteArray file = f.build();
 
-    StoredPicture first;
-    reference::dirtyTheHeap(0x00);
-    QCOMPARE(read(file, first), QString());
-    for (unsigned char fill : {0x55, 0xAA, 0xFF}) {
-        reference::dirtyTheHeap(fill);
-        StoredPicture again;
-        QCOMPARE(read(file, again), QString());
-        QCOMPARE(again.pixels, first.pixels);
-    }
-    QCOMPARE(first.pixels.pixel(1, 0), Black);
+    const auto reads = readerchecks::readAfterEachFill(
+        [&] {
+            readerchecks::Read result;
+            result.error = read(file, result.stored);
+            return result;
+        },
+        {0x00, 0x55, 0xAA, 0xFF});
+    QCOMPARE(reads.first.error, QString());
+    QVERIFY2(reads.difference.isEmpty(), qPrintable(reads.difference));
+    QCOMPARE(reads.first.stored.pixels.pixel(1, 0), Black);
 }
 
 QTEST_GUILESS_MAIN(TestBmpReader)

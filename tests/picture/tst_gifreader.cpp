@@ -2,6 +2,7 @@
 // screen around a smaller image as Qt showed it before.
 #include "PictureFiles.h"
 #include "PictureInput.h"
+#include "ReaderChecks.h"
 #include "Reference.h"
 
 #include <QFile>
@@ -84,15 +85,11 @@ private slots:
         QFETCH(QString, path);
         const QImage want = reference::magick(path, QRect(QPoint(0, 0), Shown));
 
-        reference::dirtyTheHeap(0xA5);
-        const picture::Loaded first = picture::load(path, Shown);
-        reference::dirtyTheHeap(0x5A);
-        const picture::Loaded second = picture::load(path, Shown);
-
-        QCOMPARE(first.error, QString());
-        const QString difference = reference::difference(first.picture, want, 0);
+        const auto reads = readerchecks::readAfterEachFill([&] { return picture::load(path, Shown); }, {0xA5, 0x5A});
+        QCOMPARE(reads.first.error, QString());
+        const QString difference = reference::difference(reads.first.picture, want, 0);
         QVERIFY2(difference.isEmpty(), qPrintable(difference));
-        QCOMPARE(second.picture, first.picture);
+        QVERIFY2(reads.difference.isEmpty(), qPrintable(reads.difference));
     }
 
     // ImageMagick leaves the screen around the first image transparent; Qt

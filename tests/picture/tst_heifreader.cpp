@@ -1,11 +1,11 @@
 // The HEIF/AVIF reader against ImageMagick's decode of the same files, and
 // its refusals of cut, damaged and oversized ones.
+#include "PictureFiles.h"
 #include "PictureInput.h"
 #include "ReaderChecks.h"
 #include "Reference.h"
 #include "TestProfiles.h"
 
-#include <QTemporaryDir>
 #include <QTest>
 #include <QtEndian>
 
@@ -35,24 +35,13 @@ class TestHeifReader : public QObject
 {
     Q_OBJECT
 
-    QTemporaryDir m_dir;
+    TempFiles m_files;
 
-    QString path(const QString &name) const { return m_dir.filePath(name); }
-    QByteArray bytes(const QString &name) const
-    {
-        QFile file(path(name));
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-    }
-    bool write(const QString &name, const QByteArray &data) const
-    {
-        QFile file(path(name));
-        return !data.isEmpty() && file.open(QIODevice::WriteOnly) && file.write(data) == data.size();
-    }
     // A busy picture, the same every run.
     void source(const QString &name, const QStringList &arguments) const
     {
         run(QStringLiteral("convert"),
-            QStringList{"-seed", "7", "-size", "300x200", "plasma:"} + arguments + QStringList{path(name)});
+            QStringList{"-seed", "7", "-size", "300x200", "plasma:"} + arguments + QStringList{m_files.path(name)});
     }
 
 private slots:
@@ -66,31 +55,34 @@ private slots:
 
 void TestHeifReader::initTestCase()
 {
-    QVERIFY(m_dir.isValid());
-    QVERIFY(write("swapped.icc", testprofiles::swappedRedGreen()));
-    QVERIFY(write("srgb.icc", testprofiles::srgb()));
+    m_files.write("swapped.icc", testprofiles::swappedRedGreen());
+    m_files.write("srgb.icc", testprofiles::srgb());
 
     const QStringList alpha{"-alpha", "set", "-channel", "A", "-fx", "0.2 + 0.8 * i / w", "+channel"};
     source("rgb8.png", {"-depth", "8"});
     source("rgb16.png", {"-depth", "16"});
-    source("alpha-swapped.png", alpha + QStringList{"-profile", path("swapped.icc"), "-depth", "8"});
-    run("convert", {path("rgb8.png"), "-quality", "95", path("exif6.jpg")});
-    run("exiv2", {"-M", "set Exif.Image.Orientation 6", path("exif6.jpg")});
+    source("alpha-swapped.png", alpha + QStringList{"-profile", m_files.path("swapped.icc"), "-depth", "8"});
+    run("convert", {m_files.path("rgb8.png"), "-quality", "95", m_files.path("exif6.jpg")});
+    run("exiv2", {"-M", "set Exif.Image.Orientation 6", m_files.path("exif6.jpg")});
 
-    run("heif-enc", {"-q", "90", path("rgb8.png"), "-o", path("rgb8.heic")});
-    run("heif-enc", {"-q", "90", "-b", "10", path("rgb16.png"), "-o", path("rgb10.heic")});
-    QVERIFY(write("rgb10-irot1.heic", rotated(bytes("rgb10.heic"), 1)));
+    run("heif-enc", {"-q", "90", m_files.path("rgb8.png"), "-o", m_files.path("rgb8.heic")});
+    run("heif-enc", {"-q", "90", "-b", "10", m_files.path("rgb16.png"), "-o", m_files.path("rgb10.heic")});
+    const QByteArray irot1 = rotated(m_files.bytes("rgb10.heic"), 1);
+    QVERIFY(!irot1.isEmpty());
+    m_files.write("rgb10-irot1.heic", irot1);
     // A phone's way: the pixels stored sideways, irot to turn them, and an
     // EXIF orientation that says the same for readers that know no irot.
-    run("heif-enc", {"-q", "90", path("exif6.jpg"), "-o", path("exif6.heic")});
-    QVERIFY(write("phone.heic", rotated(bytes("exif6.heic"), 3)));
-    run("heif-enc", {"-q", "90", path("alpha-swapped.png"), "-o", path("alpha-swapped.heic")});
+    run("heif-enc", {"-q", "90", m_files.path("exif6.jpg"), "-o", m_files.path("exif6.heic")});
+    const QByteArray phone = rotated(m_files.bytes("exif6.heic"), 3);
+    QVERIFY(!phone.isEmpty());
+    m_files.write("phone.heic", phone);
+    run("heif-enc", {"-q", "90", m_files.path("alpha-swapped.png"), "-o", m_files.path("alpha-swapped.heic")});
 
-    run("avifenc", {"-d", "10", "--irot", "3", path("rgb16.png"), path("rgb10-irot3.avif")});
-    run("avifenc", {"-d", "8", "--irot", "1", "--imir", "0", path("rgb8.png"), path("rgb8-irot-imir.avif")});
+    run("avifenc", {"-d", "10", "--irot", "3", m_files.path("rgb16.png"), m_files.path("rgb10-irot3.avif")});
+    run("avifenc", {"-d", "8", "--irot", "1", "--imir", "0", m_files.path("rgb8.png"), m_files.path("rgb8-irot-imir.avif")});
     // libheif 1.15 mirrors only 8-bit pictures.
-    run("avifenc", {"-d", "10", "--imir", "1", path("rgb16.png"), path("rgb10-imir.avif")});
-    run("avifenc", {"-d", "8", path("alpha-swapped.png"), path("alpha-swapped.avif")});
+    run("avifenc", {"-d", "10", "--imir", "1", m_files.path("rgb16.png"), m_files.path("rgb10-imir.avif")});
+    run("avifenc", {"-d", "8", m_files.path("alpha-swapped.png"), m_files.path("alpha-swapped.avif")});
 }
 
 void TestHeifReader::matchesReference_data()
@@ -120,26 +112,22 @@ void TestHeifReader::matchesReference()
     QFETCH(QSize, size);
     QFETCH(bool, hasProfile);
 
-    QString error;
-    dirtyTheHeap(0x00);
-    const StoredPicture first = read(readHeif, path(file), Shown, error);
-    QCOMPARE(error, QString());
-    dirtyTheHeap(0xff);
-    const StoredPicture second = read(readHeif, path(file), Shown, error);
-    QCOMPARE(error, QString());
-    QCOMPARE(second.pixels, first.pixels);
+    const auto reads = readAfterEachFill([&] { return read(readHeif, m_files.path(file), Shown); }, {0x00, 0xff});
+    QCOMPARE(reads.first.error, QString());
+    QVERIFY2(reads.difference.isEmpty(), qPrintable(reads.difference));
+    const StoredPicture &first = reads.first.stored;
 
     QCOMPARE(first.size, size);
     QCOMPARE(first.orientation, Orientation::TopLeft);
     QCOMPARE(first.region, QRect(QPoint(0, 0), Shown));
-    QCOMPARE(first.iccProfile, hasProfile ? bytes("swapped.icc") : QByteArray());
+    QCOMPARE(first.iccProfile, hasProfile ? m_files.bytes("swapped.icc") : QByteArray());
 
     QByteArray magickSize;
-    run("convert", {path(file), "-auto-orient", "-format", "%wx%h", "info:"}, &magickSize);
+    run("convert", {m_files.path(file), "-auto-orient", "-format", "%wx%h", "info:"}, &magickSize);
     QCOMPARE(magickSize, QStringLiteral("%1x%2").arg(size.width()).arg(size.height()).toLatin1());
 
-    run("heif-convert", {"--quiet", path(file), path("reference.png")});
-    const QImage expected = magick(path("reference.png"), first.region);
+    run("heif-convert", {"--quiet", m_files.path(file), m_files.path("reference.png")});
+    const QImage expected = magick(m_files.path("reference.png"), first.region);
     QVERIFY(!expected.isNull());
     QCOMPARE(difference(first.pixels, expected, 2, 2), QString());
 }
@@ -148,11 +136,11 @@ void TestHeifReader::matchesReference()
 void TestHeifReader::loadsInSrgb()
 {
     for (const QString file : {"alpha-swapped.heic", "alpha-swapped.avif"}) {
-        const Loaded loaded = load(path(file), Shown);
+        const Loaded loaded = load(m_files.path(file), Shown);
         QCOMPARE(loaded.error, QString());
-        run("heif-convert", {"--quiet", path(file), path("reference.png")});
-        const QImage expected = magick(path("reference.png"), QRect(QPoint(0, 0), Shown),
-                                       {"-profile", path("swapped.icc"), "-profile", path("srgb.icc")});
+        run("heif-convert", {"--quiet", m_files.path(file), m_files.path("reference.png")});
+        const QImage expected = magick(m_files.path("reference.png"), QRect(QPoint(0, 0), Shown),
+                                       {"-profile", m_files.path("swapped.icc"), "-profile", m_files.path("srgb.icc")});
         const QString difference = reference::difference(loaded.picture, expected, 4, 4);
         QVERIFY2(difference.isEmpty(), qPrintable(file + ": " + difference));
     }
@@ -163,8 +151,8 @@ void TestHeifReader::refuses_data()
     QTest::addColumn<QByteArray>("file");
     QTest::addColumn<QString>("reason");
 
-    const QByteArray heic = bytes("rgb8.heic");
-    const QByteArray avif = bytes("alpha-swapped.avif");
+    const QByteArray heic = m_files.bytes("rgb8.heic");
+    const QByteArray avif = m_files.bytes("alpha-swapped.avif");
     QTest::newRow("HEIC cut in the picture data") << heic.left(heic.size() * 3 / 4) << "incomplete";
     QTest::newRow("AVIF cut in the picture data") << avif.left(avif.size() * 3 / 4) << "incomplete";
     QTest::newRow("cut in the header") << heic.left(100) << "incomplete";
@@ -180,11 +168,11 @@ void TestHeifReader::refuses_data()
     QByteArray vast = heic;
     const qsizetype ispe = heic.indexOf("ispe");
     vast.replace(ispe + 8, 8, QByteArray("\0\0\x4e\x20\0\0\x4e\x20", 8));
-    QTest::newRow("10-bit AVIF mirrored, which libheif cannot") << bytes("rgb10-imir.avif") << "cannot read";
+    QTest::newRow("10-bit AVIF mirrored, which libheif cannot") << m_files.bytes("rgb10-imir.avif") << "cannot read";
     QTest::newRow("400 megapixels claimed") << vast << "more than";
     // 5000 x 5000 at 10 bits: within the pixel limit, beyond what a whole
     // decode fits in the memory budget.
-    QByteArray deep = bytes("rgb10.heic");
+    QByteArray deep = m_files.bytes("rgb10.heic");
     deep.replace(deep.indexOf("ispe") + 8, 8, QByteArray("\0\0\x13\x88\0\0\x13\x88", 8));
     QTest::newRow("whole decode beyond the budget") << deep << "more than";
 }
@@ -195,12 +183,11 @@ void TestHeifReader::refuses()
     QFETCH(QByteArray, file);
     QFETCH(QString, reason);
 
-    QVERIFY(write("refused.heic", file));
-    QString error;
-    StoredPicture stored;
-    const long growth = peakGrowthKiB([&] { stored = read(readHeif, path("refused.heic"), Shown, error); });
-    QVERIFY2(error.contains(reason), qPrintable(error));
-    QVERIFY(stored.pixels.isNull());
+    m_files.write("refused.heic", file);
+    Read result;
+    const long growth = peakGrowthKiB([&] { result = read(readHeif, m_files.path("refused.heic"), Shown); });
+    QVERIFY2(result.error.contains(reason), qPrintable(result.error));
+    QVERIFY(result.stored.pixels.isNull());
     QVERIFY2(growth >= 0 && growth < MemoryBudget / 1024, qPrintable(QString::number(growth)));
 }
 

@@ -2,6 +2,7 @@
 // ImageMagick shows it once turned upright and converted to sRGB.
 #include "PictureFiles.h"
 #include "PictureInput.h"
+#include "ReaderChecks.h"
 #include "Reference.h"
 #include "TestProfiles.h"
 
@@ -90,15 +91,11 @@ private slots:
         QFETCH(int, tolerance);
         const QImage want = reference::magick(path, QRect(QPoint(0, 0), Shown), reference);
 
-        reference::dirtyTheHeap(0xA5);
-        const picture::Loaded first = picture::load(path, Shown);
-        reference::dirtyTheHeap(0x5A);
-        const picture::Loaded second = picture::load(path, Shown);
-
-        QCOMPARE(first.error, QString());
-        const QString difference = reference::difference(first.picture, want, tolerance);
+        const auto reads = readerchecks::readAfterEachFill([&] { return picture::load(path, Shown); }, {0xA5, 0x5A});
+        QCOMPARE(reads.first.error, QString());
+        const QString difference = reference::difference(reads.first.picture, want, tolerance);
         QVERIFY2(difference.isEmpty(), qPrintable(difference));
-        QCOMPARE(second.picture, first.picture);
+        QVERIFY2(reads.difference.isEmpty(), qPrintable(reads.difference));
     }
 
     void refuses_damaged_files_data()

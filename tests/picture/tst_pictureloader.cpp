@@ -1,7 +1,7 @@
 #include "PictureBox.h"
 #include "PictureInput.h"
 #include "PictureFiles.h"
-#include "Reference.h"
+#include "ReaderChecks.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -290,21 +290,15 @@ private slots:
         QFETCH(QImage, complete);
         QFETCH(bool, whole);
 
-        picture::Loaded first;
-        for (unsigned char fill : {0x00, 0xA5, 0x5A}) {
-            reference::dirtyTheHeap(fill);
-            const picture::Loaded result = picture::load(path, Shown);
-            if (whole)
-                QCOMPARE(result.error, QString());
-            if (result.error.isEmpty())
-                QCOMPARE(result.picture.convertToFormat(QImage::Format_ARGB32), complete);
-            else
-                QVERIFY2(refusedFor(result, path, {"incomplete", "damaged"}), qPrintable(result.error));
-            if (fill == 0x00)
-                first = result;
-            QCOMPARE(result.error, first.error);
-            QCOMPARE(result.picture, first.picture);
-        }
+        const auto reads = readerchecks::readAfterEachFill([&] { return picture::load(path, Shown); }, {0x00, 0xA5, 0x5A});
+        const picture::Loaded &result = reads.first;
+        if (whole)
+            QCOMPARE(result.error, QString());
+        if (result.error.isEmpty())
+            QCOMPARE(result.picture.convertToFormat(QImage::Format_ARGB32), complete);
+        else
+            QVERIFY2(refusedFor(result, path, {"incomplete", "damaged"}), qPrintable(result.error));
+        QVERIFY2(reads.difference.isEmpty(), qPrintable(reads.difference));
     }
 
     // A photograph far larger than the box: the corner is exactly that of a

@@ -1,11 +1,11 @@
 // The PNG reader against ImageMagick's decode of the same files, and its
 // refusals of damaged, cut and oversized ones.
+#include "PictureFiles.h"
 #include "PictureInput.h"
 #include "ReaderChecks.h"
 #include "Reference.h"
 #include "TestProfiles.h"
 
-#include <QTemporaryDir>
 #include <QTest>
 #include <QtEndian>
 
@@ -74,26 +74,15 @@ class TestPngReader : public QObject
 {
     Q_OBJECT
 
-    QTemporaryDir m_dir;
+    TempFiles m_files;
     QByteArray m_proPhoto;
     QByteArray m_swapped;
 
-    QString path(const QString &name) const { return m_dir.filePath(name); }
-    QByteArray bytes(const QString &name) const
-    {
-        QFile file(path(name));
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-    }
-    bool write(const QString &name, const QByteArray &data) const
-    {
-        QFile file(path(name));
-        return file.open(QIODevice::WriteOnly) && file.write(data) == data.size();
-    }
     void magickMake(const QString &name, const QStringList &arguments, const QString &format = {}) const
     {
         // A busy picture in 16-bit colour, the same every run.
         run(QStringLiteral("convert"),
-            QStringList{"-seed", "7", "-size", "300x200", "plasma:"} + arguments + QStringList{format + path(name)});
+            QStringList{"-seed", "7", "-size", "300x200", "plasma:"} + arguments + QStringList{format + m_files.path(name)});
     }
 
 private slots:
@@ -108,11 +97,11 @@ private slots:
 
 void TestPngReader::initTestCase()
 {
-    QVERIFY(m_dir.isValid());
     m_proPhoto = testprofiles::proPhoto();
     m_swapped = testprofiles::swappedRedGreen();
-    QVERIFY(write("prophoto.icc", m_proPhoto) && write("swapped.icc", m_swapped));
-    QVERIFY(write("srgb.icc", testprofiles::srgb()));
+    m_files.write("prophoto.icc", m_proPhoto);
+    m_files.write("swapped.icc", m_swapped);
+    m_files.write("srgb.icc", testprofiles::srgb());
 
     magickMake("rgb8.png", {"-depth", "8"}, "PNG24:");
     magickMake("rgb16-trns.png", {"-fill", "#123456789abc", "-draw", "rectangle 20,20 120,90", "-transparent",
@@ -126,20 +115,20 @@ void TestPngReader::initTestCase()
     magickMake("top-rows.png", {"-crop", "300x100+0+0", "+repage", "-depth", "8"});
     magickMake("interlaced.png", {"-depth", "8", "-interlace", "PNG"});
     magickMake("untagged.png", {"-depth", "8", "-define", "png:exclude-chunks=gAMA,cHRM,sRGB,date,tIME"});
-    run("convert", {path("rgb8.png"), "-profile", path("prophoto.icc"), path("prophoto.png")});
-    run("convert", {path("rgb8.png"), "-profile", path("swapped.icc"), path("swapped.png")});
+    run("convert", {m_files.path("rgb8.png"), "-profile", m_files.path("prophoto.icc"), m_files.path("prophoto.png")});
+    run("convert", {m_files.path("rgb8.png"), "-profile", m_files.path("swapped.icc"), m_files.path("swapped.png")});
 
-    QVERIFY(write("exif6.png", withChunkAfterHeader(bytes("rgb8.png"), chunk("eXIf", exifOrientation(6)))));
-    QVERIFY(write("interlaced-exif3.png",
-                  withChunkAfterHeader(bytes("interlaced.png"), chunk("eXIf", exifOrientation(3)))));
+    m_files.write("exif6.png", withChunkAfterHeader(m_files.bytes("rgb8.png"), chunk("eXIf", exifOrientation(6))));
+    m_files.write("interlaced-exif3.png",
+                  withChunkAfterHeader(m_files.bytes("interlaced.png"), chunk("eXIf", exifOrientation(3))));
     // The same pictures with the orientation where ImageMagick reads it: a
     // text chunk holding the EXIF block, as exiv2 writes it.
-    run("cp", {path("rgb8.png"), path("exif6-exiv2.png")});
-    run("exiv2", {"-M", "set Exif.Image.Orientation 6", path("exif6-exiv2.png")});
-    run("cp", {path("interlaced.png"), path("exif3-exiv2.png")});
-    run("exiv2", {"-M", "set Exif.Image.Orientation 3", path("exif3-exiv2.png")});
+    run("cp", {m_files.path("rgb8.png"), m_files.path("exif6-exiv2.png")});
+    run("exiv2", {"-M", "set Exif.Image.Orientation 6", m_files.path("exif6-exiv2.png")});
+    run("cp", {m_files.path("interlaced.png"), m_files.path("exif3-exiv2.png")});
+    run("exiv2", {"-M", "set Exif.Image.Orientation 3", m_files.path("exif3-exiv2.png")});
     // Gamma 1: stored values are light, not sRGB's coded values.
-    QVERIFY(write("linear.png", withChunkAfterHeader(bytes("untagged.png"), chunk("gAMA", be32(100000)))));
+    m_files.write("linear.png", withChunkAfterHeader(m_files.bytes("untagged.png"), chunk("gAMA", be32(100000))));
 }
 
 void TestPngReader::matchesReference_data()
@@ -181,14 +170,10 @@ void TestPngReader::matchesReference()
     QFETCH(QString, reference);
     QFETCH(int, tolerance);
 
-    QString error;
-    dirtyTheHeap(0x00);
-    const StoredPicture first = read(readPng, path(file), Shown, error);
-    QCOMPARE(error, QString());
-    dirtyTheHeap(0xff);
-    const StoredPicture second = read(readPng, path(file), Shown, error);
-    QCOMPARE(error, QString());
-    QCOMPARE(second.pixels, first.pixels);
+    const auto reads = readAfterEachFill([&] { return read(readPng, m_files.path(file), Shown); }, {0x00, 0xff});
+    QCOMPARE(reads.first.error, QString());
+    QVERIFY2(reads.difference.isEmpty(), qPrintable(reads.difference));
+    const StoredPicture &first = reads.first.stored;
 
     QCOMPARE(first.size, QSize(300, 200));
     QCOMPARE(int(first.orientation), orientation);
@@ -199,11 +184,11 @@ void TestPngReader::matchesReference()
     else if (profile == "built")
         QVERIFY(!first.iccProfile.isEmpty());
     else
-        QCOMPARE(first.iccProfile, bytes(profile));
+        QCOMPARE(first.iccProfile, m_files.bytes(profile));
 
     // ImageMagick rounds some 16-bit samples down where the exact value
     // (v * 255 + 32767) / 65535 rounds up.
-    const QImage expected = magick(path(reference), region);
+    const QImage expected = magick(m_files.path(reference), region);
     QVERIFY(!expected.isNull());
     QCOMPARE(difference(first.pixels, expected, tolerance, tolerance), QString());
 }
@@ -216,7 +201,7 @@ void TestPngReader::loadsUprightInSrgb_data()
     QTest::addColumn<int>("tolerance");
 
     const QStringList upright{"-auto-orient"};
-    const QStringList srgb{"-profile", path("srgb.icc")};
+    const QStringList srgb{"-profile", m_files.path("srgb.icc")};
     QTest::newRow("eXIf orientation 6") << "exif6.png" << "exif6-exiv2.png" << upright << 0;
     QTest::newRow("interlaced, eXIf orientation 3") << "interlaced-exif3.png" << "exif3-exiv2.png" << upright << 0;
     QTest::newRow("ProPhoto RGB profile") << "prophoto.png" << "prophoto.png" << srgb << 4;
@@ -233,9 +218,9 @@ void TestPngReader::loadsUprightInSrgb()
     QFETCH(QStringList, options);
     QFETCH(int, tolerance);
 
-    const Loaded loaded = load(path(file), Shown);
+    const Loaded loaded = load(m_files.path(file), Shown);
     QCOMPARE(loaded.error, QString());
-    const QImage expected = magick(path(reference), QRect(QPoint(0, 0), loaded.picture.size()), options);
+    const QImage expected = magick(m_files.path(reference), QRect(QPoint(0, 0), loaded.picture.size()), options);
     QVERIFY(!expected.isNull());
     QCOMPARE(loaded.picture.size(), Shown);
     QCOMPARE(difference(loaded.picture, expected, tolerance, tolerance), QString());
@@ -246,7 +231,7 @@ void TestPngReader::refuses_data()
     QTest::addColumn<QByteArray>("file");
     QTest::addColumn<QString>("reason");
 
-    const QByteArray good = bytes("rgb8.png");
+    const QByteArray good = m_files.bytes("rgb8.png");
     const qsizetype idat = chunkAt(good, "IDAT");
     QVERIFY(idat > 0);
     QTest::newRow("cut in the picture data") << good.left(good.size() * 2 / 5) << "incomplete";
@@ -255,7 +240,7 @@ void TestPngReader::refuses_data()
     QTest::newRow("bad checksum of gAMA") << flipped(good, chunkAt(good, "gAMA") + 9) << "damaged";
 
     // A picture of 200 rows whose data holds the 100 of the file it came from.
-    QByteArray shortData = bytes("top-rows.png");
+    QByteArray shortData = m_files.bytes("top-rows.png");
     shortData.replace(8, 25, header(300, 200, 8, 2, 0).mid(8));
     QTest::newRow("picture data ends before the rows do") << shortData << "damaged";
 
@@ -277,12 +262,11 @@ void TestPngReader::refuses()
     QFETCH(QByteArray, file);
     QFETCH(QString, reason);
 
-    QVERIFY(write("refused.png", file));
-    QString error;
-    StoredPicture stored;
-    const long growth = peakGrowthKiB([&] { stored = read(readPng, path("refused.png"), Shown, error); });
-    QVERIFY2(error.contains(reason), qPrintable(error));
-    QVERIFY(stored.pixels.isNull());
+    m_files.write("refused.png", file);
+    Read result;
+    const long growth = peakGrowthKiB([&] { result = read(readPng, m_files.path("refused.png"), Shown); });
+    QVERIFY2(result.error.contains(reason), qPrintable(result.error));
+    QVERIFY(result.stored.pixels.isNull());
     QVERIFY2(growth >= 0 && growth < 8 * 1024, qPrintable(QString::number(growth)));
 }
 

@@ -1,5 +1,6 @@
 // The TIFF reader against ImageMagick's decode of files that ImageMagick and
 // tiffcp write at test time, one row per kind of TIFF.
+#include "ReaderChecks.h"
 #include "Reference.h"
 #include "TestProfiles.h"
 #include "PictureInput.h"
@@ -324,15 +325,15 @@ void TestTiffReader::planarIsTheSameEveryTime()
 {
     const QString path =
         make({{"convert", "%S", "-depth", "16", "-interlace", "plane", "%1"}}, "planar.tif");
-    StoredPicture first;
-    reference::dirtyTheHeap(0x00);
-    QCOMPARE(read(path, first), QString());
-    for (unsigned char fill : {0x55, 0xAA, 0xFF}) {
-        reference::dirtyTheHeap(fill);
-        StoredPicture again;
-        QCOMPARE(read(path, again), QString());
-        QCOMPARE(again.pixels, first.pixels);
-    }
+    const auto reads = readerchecks::readAfterEachFill(
+        [&] {
+            readerchecks::Read result;
+            result.error = read(path, result.stored);
+            return result;
+        },
+        {0x00, 0x55, 0xAA, 0xFF});
+    QCOMPARE(reads.first.error, QString());
+    QVERIFY2(reads.difference.isEmpty(), qPrintable(reads.difference));
 }
 
 QTEST_GUILESS_MAIN(TestTiffReader)

@@ -1,11 +1,11 @@
 // The WebP reader against ImageMagick's decode of the same files, and its
 // refusals of cut, damaged and oversized ones.
+#include "PictureFiles.h"
 #include "PictureInput.h"
 #include "ReaderChecks.h"
 #include "Reference.h"
 #include "TestProfiles.h"
 
-#include <QTemporaryDir>
 #include <QTest>
 #include <QtEndian>
 
@@ -30,27 +30,16 @@ class TestWebpReader : public QObject
 {
     Q_OBJECT
 
-    QTemporaryDir m_dir;
+    TempFiles m_files;
 
-    QString path(const QString &name) const { return m_dir.filePath(name); }
-    QByteArray bytes(const QString &name) const
-    {
-        QFile file(path(name));
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-    }
-    bool write(const QString &name, const QByteArray &data) const
-    {
-        QFile file(path(name));
-        return file.open(QIODevice::WriteOnly) && file.write(data) == data.size();
-    }
     // A busy picture, the same every run, written with `arguments` and then
     // given an EXIF orientation unless it is 0.
     void make(const QString &name, const QStringList &arguments, int orientation = 0) const
     {
         run(QStringLiteral("convert"),
-            QStringList{"-seed", "7", "-size", "300x200", "plasma:"} + arguments + QStringList{path(name)});
+            QStringList{"-seed", "7", "-size", "300x200", "plasma:"} + arguments + QStringList{m_files.path(name)});
         if (orientation != 0)
-            run(QStringLiteral("exiv2"), {"-M", QStringLiteral("set Exif.Image.Orientation %1").arg(orientation), path(name)});
+            run(QStringLiteral("exiv2"), {"-M", QStringLiteral("set Exif.Image.Orientation %1").arg(orientation), m_files.path(name)});
     }
 
 private slots:
@@ -65,20 +54,19 @@ private slots:
 
 void TestWebpReader::initTestCase()
 {
-    QVERIFY(m_dir.isValid());
-    QVERIFY(write("prophoto.icc", testprofiles::proPhoto()));
-    QVERIFY(write("swapped.icc", testprofiles::swappedRedGreen()));
-    QVERIFY(write("srgb.icc", testprofiles::srgb()));
+    m_files.write("prophoto.icc", testprofiles::proPhoto());
+    m_files.write("swapped.icc", testprofiles::swappedRedGreen());
+    m_files.write("srgb.icc", testprofiles::srgb());
 
     const QStringList alpha{"-alpha", "set", "-channel", "A", "-fx", "0.2 + 0.8 * i / w", "+channel"};
     const QStringList lossless{"-define", "webp:lossless=true"};
-    make("lossy-exif6-swapped.webp", {"-profile", path("swapped.icc"), "-quality", "80"}, 6);
-    make("lossless-prophoto.webp", QStringList{"-profile", path("prophoto.icc")} + lossless);
+    make("lossy-exif6-swapped.webp", {"-profile", m_files.path("swapped.icc"), "-quality", "80"}, 6);
+    make("lossless-prophoto.webp", QStringList{"-profile", m_files.path("prophoto.icc")} + lossless);
     make("lossy-alpha.webp", alpha + QStringList{"-quality", "80"});
     make("lossless-alpha-exif3.webp", alpha + lossless, 3);
     make("lossy-exif8.webp", {"-quality", "90"}, 8);
     run("convert", {"-seed", "7", "-size", "300x200", "plasma:", "(", "+clone", "-negate", ")",
-                            "-define", "webp:lossless=true", path("animated.webp")});
+                            "-define", "webp:lossless=true", m_files.path("animated.webp")});
 }
 
 void TestWebpReader::matchesReference_data()
@@ -111,21 +99,17 @@ void TestWebpReader::matchesReference()
     QFETCH(QString, profile);
     QFETCH(int, tolerance);
 
-    QString error;
-    dirtyTheHeap(0x00);
-    const StoredPicture first = read(readWebp, path(file), Shown, error);
-    QCOMPARE(error, QString());
-    dirtyTheHeap(0xff);
-    const StoredPicture second = read(readWebp, path(file), Shown, error);
-    QCOMPARE(error, QString());
-    QCOMPARE(second.pixels, first.pixels);
+    const auto reads = readAfterEachFill([&] { return read(readWebp, m_files.path(file), Shown); }, {0x00, 0xff});
+    QCOMPARE(reads.first.error, QString());
+    QVERIFY2(reads.difference.isEmpty(), qPrintable(reads.difference));
+    const StoredPicture &first = reads.first.stored;
 
     QCOMPARE(first.size, QSize(300, 200));
     QCOMPARE(int(first.orientation), orientation);
     QCOMPARE(first.region, region);
-    QCOMPARE(first.iccProfile, profile.isEmpty() ? QByteArray() : bytes(profile));
+    QCOMPARE(first.iccProfile, profile.isEmpty() ? QByteArray() : m_files.bytes(profile));
 
-    const QImage expected = magick(path(file), region);
+    const QImage expected = magick(m_files.path(file), region);
     QVERIFY(!expected.isNull());
     QCOMPARE(difference(first.pixels, expected, tolerance, tolerance), QString());
 }
@@ -138,7 +122,7 @@ void TestWebpReader::loadsUprightInSrgb_data()
 
     // ImageMagick 6 does not read a WebP's EXIF orientation: it is turned by
     // hand, as orientation 6 turns a quarter clockwise and 8 anticlockwise.
-    const QStringList srgb{"-profile", path("srgb.icc")};
+    const QStringList srgb{"-profile", m_files.path("srgb.icc")};
     QTest::newRow("lossy, EXIF 6, profile swapping red and green")
         << "lossy-exif6-swapped.webp" << QStringList{"-rotate", "90"} + srgb << 4;
     QTest::newRow("lossless, ProPhoto profile") << "lossless-prophoto.webp" << srgb << 4;
@@ -153,10 +137,10 @@ void TestWebpReader::loadsUprightInSrgb()
     QFETCH(QStringList, options);
     QFETCH(int, tolerance);
 
-    const Loaded loaded = load(path(file), Shown);
+    const Loaded loaded = load(m_files.path(file), Shown);
     QCOMPARE(loaded.error, QString());
     QCOMPARE(loaded.picture.size(), Shown);
-    const QImage expected = magick(path(file), QRect(QPoint(0, 0), Shown), options);
+    const QImage expected = magick(m_files.path(file), QRect(QPoint(0, 0), Shown), options);
     QVERIFY(!expected.isNull());
     QCOMPARE(difference(loaded.picture, expected, tolerance, tolerance), QString());
 }
@@ -166,8 +150,8 @@ void TestWebpReader::refuses_data()
     QTest::addColumn<QByteArray>("file");
     QTest::addColumn<QString>("reason");
 
-    const QByteArray lossy = bytes("lossy-alpha.webp");
-    const QByteArray lossless = bytes("lossless-prophoto.webp");
+    const QByteArray lossy = m_files.bytes("lossy-alpha.webp");
+    const QByteArray lossless = m_files.bytes("lossless-prophoto.webp");
     QTest::newRow("lossy, cut in the picture data") << lossy.left(lossy.size() / 2) << "incomplete";
     QTest::newRow("lossless, cut in the picture data") << lossless.left(lossless.size() / 2) << "incomplete";
     QTest::newRow("cut in the header") << lossy.left(20) << "incomplete";
@@ -190,12 +174,11 @@ void TestWebpReader::refuses()
     QFETCH(QByteArray, file);
     QFETCH(QString, reason);
 
-    QVERIFY(write("refused.webp", file));
-    QString error;
-    StoredPicture stored;
-    const long growth = peakGrowthKiB([&] { stored = read(readWebp, path("refused.webp"), Shown, error); });
-    QVERIFY2(error.contains(reason), qPrintable(error));
-    QVERIFY(stored.pixels.isNull());
+    m_files.write("refused.webp", file);
+    Read result;
+    const long growth = peakGrowthKiB([&] { result = read(readWebp, m_files.path("refused.webp"), Shown); });
+    QVERIFY2(result.error.contains(reason), qPrintable(result.error));
+    QVERIFY(result.stored.pixels.isNull());
     QVERIFY2(growth >= 0 && growth < MemoryBudget / 1024, qPrintable(QString::number(growth)));
 }
 

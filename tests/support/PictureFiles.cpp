@@ -206,3 +206,11 @@ QString TempFiles::write(const QString &name, const QByteArray &bytes)
         qFatal("cannot write %s", qPrintable(path));
     return path;
 }
+
+QByteArray TempFiles::bytes(const QString &name) const
+{
+    // Empty rather than fatal: data functions also run, without the files,
+    // when only the test's rows are listed.
+    QFile file(path(name));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}

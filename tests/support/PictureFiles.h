@@ -34,6 +34,7 @@ public:
     TempFiles();
 
     QString write(const QString &name, const QByteArray &bytes);
+    QByteArray bytes(const QString &name) const;
     QString path(const QString &name) const { return m_dir.filePath(name); }
 
 private:
