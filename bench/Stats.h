@@ -1,9 +1,13 @@
 #pragma once
 
-#include <QFile>
 #include <QByteArray>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QString>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <vector>
 
 namespace bench {
@@ -37,6 +41,43 @@ inline bool resetPeak()
 {
     QFile refs(QStringLiteral("/proc/self/clear_refs"));
     return refs.open(QIODevice::WriteOnly) && refs.write("5") == 1;
+}
+
+// The time in ms and the peak memory growth in KiB of each step that succeeded.
+struct Measure
+{
+    std::vector<double> times, growths;
+
+    template <typename Step>
+    bool operator()(Step step)
+    {
+        const long before = statusKiB("VmRSS");
+        resetPeak();
+        QElapsedTimer timer;
+        timer.start();
+        if (!step())
+            return false;
+        times.push_back(timer.nsecsElapsed() / 1e6);
+        growths.push_back(double(statusKiB("VmHWM") - before));
+        return true;
+    }
+};
+
+// The FILE and RUNS a bench that reads one file is given.
+struct FileRuns
+{
+    QString path;
+    int runs = 0;
+};
+
+// Empty, with the usage printed, when the command line lacks them.
+inline FileRuns fileAndRuns(int argc, char *argv[])
+{
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: %s FILE RUNS\n", argv[0]);
+        return {};
+    }
+    return {QString::fromLocal8Bit(argv[1]), std::atoi(argv[2])};
 }
 
 } // namespace bench

@@ -3,39 +3,33 @@
 // median time in ms and the median peak memory growth in KiB.
 #include "Stats.h"
 
-#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QImage>
 #include <QImageReader>
 
-#include <cstdio>
-
 int main(int argc, char *argv[])
 {
     QGuiApplication app(argc, argv);
-    if (argc < 3) {
-        std::fprintf(stderr, "usage: %s FILE RUNS\n", argv[0]);
+    const bench::FileRuns args = bench::fileAndRuns(argc, argv);
+    if (args.path.isEmpty())
         return 2;
-    }
-    const QString path = QString::fromLocal8Bit(argv[1]);
-    const int runs = std::atoi(argv[2]);
-    std::vector<double> times, growths;
-    for (int i = 0; i < runs; ++i) {
-        const long before = bench::statusKiB("VmRSS");
-        bench::resetPeak();
-        QElapsedTimer timer;
-        timer.start();
-        QImageReader reader(path);
-        reader.setAllocationLimit(0);
-        const QImage image = reader.read();
-        const double ms = timer.nsecsElapsed() / 1e6;
-        if (image.isNull()) {
-            std::fprintf(stderr, "decode failed: %s\n", qPrintable(reader.errorString()));
+    bench::Measure decode;
+    for (int i = 0; i < args.runs; ++i) {
+        // Kept past the step, so that freeing it is not timed.
+        QImage image;
+        QString error;
+        const bool read = decode([&] {
+            QImageReader reader(args.path);
+            reader.setAllocationLimit(0);
+            image = reader.read();
+            error = reader.errorString();
+            return !image.isNull();
+        });
+        if (!read) {
+            std::fprintf(stderr, "decode failed: %s\n", qPrintable(error));
             return 1;
         }
-        times.push_back(ms);
-        growths.push_back(double(bench::statusKiB("VmHWM") - before));
     }
-    std::printf("decode_ms %.3f\ndecode_growth_kib %.0f\n", bench::median(times), bench::median(growths));
+    std::printf("decode_ms %.3f\ndecode_growth_kib %.0f\n", bench::median(decode.times), bench::median(decode.growths));
     return 0;
 }

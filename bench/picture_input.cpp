@@ -5,34 +5,27 @@
 #include "PictureInput.h"
 #include "Stats.h"
 
-#include <QElapsedTimer>
 #include <QGuiApplication>
-
-#include <cstdio>
 
 int main(int argc, char *argv[])
 {
     QGuiApplication app(argc, argv);
-    if (argc < 3) {
-        std::fprintf(stderr, "usage: %s FILE RUNS\n", argv[0]);
+    const bench::FileRuns args = bench::fileAndRuns(argc, argv);
+    if (args.path.isEmpty())
         return 2;
-    }
-    const QString path = QString::fromLocal8Bit(argv[1]);
-    const int runs = std::atoi(argv[2]);
     const QSize shown(181, 149);
-    std::vector<double> times, growths;
+    bench::Measure load;
     QString error;
-    for (int i = 0; i < runs; ++i) {
-        const long before = bench::statusKiB("VmRSS");
-        bench::resetPeak();
-        QElapsedTimer timer;
-        timer.start();
-        const picture::Loaded loaded = picture::load(path, shown);
-        times.push_back(timer.nsecsElapsed() / 1e6);
-        growths.push_back(double(bench::statusKiB("VmHWM") - before));
+    for (int i = 0; i < args.runs; ++i) {
+        // Kept past the step, so that freeing it is not timed.
+        picture::Loaded loaded;
+        load([&] {
+            loaded = picture::load(args.path, shown);
+            return true;
+        });
         error = loaded.error;
     }
-    std::printf("load_ms %.3f\nload_growth_kib %.0f\nshown %s\n", bench::median(times), bench::median(growths),
+    std::printf("load_ms %.3f\nload_growth_kib %.0f\nshown %s\n", bench::median(load.times), bench::median(load.growths),
                 error.isEmpty() ? "yes" : "no");
     if (!error.isEmpty())
         std::fprintf(stderr, "%s\n", qPrintable(error));

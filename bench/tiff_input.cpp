@@ -9,8 +9,6 @@
 #include "PictureInput.h"
 #include "Stats.h"
 
-#include <QElapsedTimer>
-
 #include <tiffio.h>
 
 #include <algorithm>
@@ -52,25 +50,6 @@ int make(const char *path)
     return 0;
 }
 
-struct Measure
-{
-    std::vector<double> times, growths;
-
-    template <typename Step>
-    bool operator()(Step step)
-    {
-        const long before = bench::statusKiB("VmRSS");
-        bench::resetPeak();
-        QElapsedTimer timer;
-        timer.start();
-        if (!step())
-            return false;
-        times.push_back(timer.nsecsElapsed() / 1e6);
-        growths.push_back(double(bench::statusKiB("VmHWM") - before));
-        return true;
-    }
-};
-
 } // namespace
 
 int main(int argc, char *argv[])
@@ -83,7 +62,7 @@ int main(int argc, char *argv[])
     }
     const QString path = QString::fromLocal8Bit(argv[1]);
     const int runs = std::atoi(argv[2]);
-    Measure shown, whole;
+    bench::Measure shown, whole;
     for (int i = 0; i < runs; ++i) {
         const bool ok = shown([&] {
             const picture::Loaded loaded = picture::load(path, QSize(181, 149));
