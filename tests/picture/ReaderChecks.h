@@ -70,9 +70,11 @@ bool resetPeak();
 template<typename Work>
 long peakGrowthKiB(Work &&work)
 {
-    const long before = residentKiB("VmRSS");
+    // The peak is reset first: memory handed back between reading the size
+    // and resetting (valgrind does) would make the growth negative.
     if (!resetPeak())
         return -1;
+    const long before = residentKiB("VmRSS");
     work();
     return residentKiB("VmHWM") - before;
 }
