@@ -11,6 +11,7 @@
 
 #include <QString>
 
+#include <algorithm>
 #include <initializer_list>
 #include <utility>
 
@@ -70,13 +71,13 @@ bool resetPeak();
 template<typename Work>
 long peakGrowthKiB(Work &&work)
 {
-    // The peak is reset first: memory handed back between reading the size
-    // and resetting (valgrind does) would make the growth negative.
     if (!resetPeak())
         return -1;
     const long before = residentKiB("VmRSS");
     work();
-    return residentKiB("VmHWM") - before;
+    // The kernel updates the peak lazily: under valgrind it has read a few
+    // hundred KiB below the size before, which means no growth.
+    return std::max(0L, residentKiB("VmHWM") - before);
 }
 
 } // namespace readerchecks
