@@ -572,14 +572,19 @@ def test_help_tip(s):
                   "moving over %s changed the tip" % other)
 
 
-def test_quit(s):
-    """"終了" ends the program at once with exit code 0."""
-    s.click(*lower_right("Command4"))
+def expect_exit(s):
+    """After 終了 the program ends at once, with exit code 0."""
     try:
         code = s.app.wait(timeout=5)
     except subprocess.TimeoutExpired:
         raise Failure("the program still runs 5 s after 終了")
     check(code == 0, "exit code %d" % code)
+
+
+def test_quit(s):
+    """"終了" ends the program at once with exit code 0."""
+    s.click(*lower_right("Command4"))
+    expect_exit(s)
     check(not s.windows("^Form1$"), "the window outlived the process")
 
 
@@ -728,11 +733,7 @@ def test_wayland(s):
     check(all(("label", n) in spoken(reader.tree()) for n in "RGB"), "the channel labels changed without a probe")
 
     reader.act("push button", "終了")
-    try:
-        code = s.app.wait(timeout=5)
-    except subprocess.TimeoutExpired:
-        raise Failure("the program still runs 5 s after 終了")
-    check(code == 0, "exit code %d" % code)
+    expect_exit(s)
 
 
 def test_wayland_pointer(s):
@@ -764,11 +765,7 @@ def test_wayland_pointer(s):
           % (source[y][x], [(w1, h1), (w2, h2), (w3, h3)]))
 
     s.click(*lower_right("Command4"))
-    try:
-        code = s.app.wait(timeout=5)
-    except subprocess.TimeoutExpired:
-        raise Failure("the program still runs 5 s after 終了")
-    check(code == 0, "exit code %d" % code)
+    expect_exit(s)
 
 
 GROUPS = {
