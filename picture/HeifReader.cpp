@@ -1,3 +1,4 @@
+#include "HeifLibrary.h"
 #include "Orientation.h"
 #include "Readers.h"
 #include "Reasons.h"
@@ -5,8 +6,6 @@
 
 #include <QIODevice>
 #include <QtEndian>
-
-#include <libheif/heif.h>
 
 #include <memory>
 
@@ -106,12 +105,12 @@ QString refusal(const heif_error &error, const Source &source)
 // their coded values are taken as sRGB's as every browser takes them; other
 // primaries (Display P3, BT.2020) become a profile with the transfer curve
 // they name, or sRGB's where it names one a profile cannot hold (PQ, HLG).
-QByteArray nclxProfile(const heif_image_handle *handle)
+QByteArray nclxProfile(const HeifLibrary &lib, const heif_image_handle *handle)
 {
     heif_color_profile_nclx *raw = nullptr;
-    const heif_error error = heif_image_handle_get_nclx_color_profile(handle, &raw);
+    const heif_error error = lib.heif_image_handle_get_nclx_color_profile(handle, &raw);
     // libheif hands over the profile also with an error, for primaries it does not know.
-    const Nclx nclx(raw, heif_nclx_color_profile_free);
+    const Nclx nclx(raw, lib.heif_nclx_color_profile_free);
     if (error.code != heif_error_Ok || !nclx)
         return {};
     if (nclx->color_primaries == heif_color_primaries_ITU_R_BT_709_5
@@ -138,18 +137,18 @@ QByteArray nclxProfile(const heif_image_handle *handle)
     return rgbProfile(colours, gamma);
 }
 
-QByteArray profile(const heif_image_handle *handle)
+QByteArray profile(const HeifLibrary &lib, const heif_image_handle *handle)
 {
-    switch (heif_image_handle_get_color_profile_type(handle)) {
+    switch (lib.heif_image_handle_get_color_profile_type(handle)) {
     case heif_color_profile_type_prof:
     case heif_color_profile_type_rICC: {
-        QByteArray icc(qsizetype(heif_image_handle_get_raw_color_profile_size(handle)), Qt::Uninitialized);
-        if (icc.isEmpty() || heif_image_handle_get_raw_color_profile(handle, icc.data()).code != heif_error_Ok)
+        QByteArray icc(qsizetype(lib.heif_image_handle_get_raw_color_profile_size(handle)), Qt::Uninitialized);
+        if (icc.isEmpty() || lib.heif_image_handle_get_raw_color_profile(handle, icc.data()).code != heif_error_Ok)
             return {};
         return icc;
     }
     case heif_color_profile_type_nclx:
-        return nclxProfile(handle);
+        return nclxProfile(lib, handle);
     default:
         return {};
     }
@@ -167,29 +166,36 @@ int eightBits(const uint8_t *sample, int bits)
 
 QString readHeif(QIODevice &file, QSize shown, StoredPicture &out)
 {
-    const Context context(heif_context_alloc(), heif_context_free);
+    QString why;
+    const HeifLibrary *const loaded = HeifLibrary::load(why);
+    if (!loaded)
+        return QStringLiteral("it is a HEIF or AVIF picture, and libheif, which reads them, cannot be loaded (%1).")
+            .arg(why);
+    const HeifLibrary &lib = *loaded;
+
+    const Context context(lib.heif_context_alloc(), lib.heif_context_free);
     if (!context)
         return reasons::tooLarge(0, 0);
-    heif_context_set_maximum_image_size_limit(context.get(), SideLimit);
+    lib.heif_context_set_maximum_image_size_limit(context.get(), SideLimit);
     Source input;
     input.file = &file;
-    heif_error error = heif_context_read_from_reader(context.get(), &SourceReader, &input, nullptr);
+    heif_error error = lib.heif_context_read_from_reader(context.get(), &SourceReader, &input, nullptr);
     if (error.code != heif_error_Ok)
         return refusal(error, input);
 
     heif_image_handle *rawHandle = nullptr;
-    error = heif_context_get_primary_image_handle(context.get(), &rawHandle);
+    error = lib.heif_context_get_primary_image_handle(context.get(), &rawHandle);
     if (error.code != heif_error_Ok)
         return refusal(error, input);
-    const Handle handle(rawHandle, heif_image_handle_release);
+    const Handle handle(rawHandle, lib.heif_image_handle_release);
 
     // The size once libheif has applied the file's rotation, mirroring and
     // crop; the file's EXIF orientation is left alone, as HEIF asks readers
     // to do: the transformations above are what turns the picture upright.
-    const qint64 width = heif_image_handle_get_width(handle.get());
-    const qint64 height = heif_image_handle_get_height(handle.get());
-    const int bits = heif_image_handle_get_luma_bits_per_pixel(handle.get());
-    const bool alpha = heif_image_handle_has_alpha_channel(handle.get());
+    const qint64 width = lib.heif_image_handle_get_width(handle.get());
+    const qint64 height = lib.heif_image_handle_get_height(handle.get());
+    const int bits = lib.heif_image_handle_get_luma_bits_per_pixel(handle.get());
+    const bool alpha = lib.heif_image_handle_has_alpha_channel(handle.get());
     const bool deep = bits > 8;
     if (width <= 0 || height <= 0 || bits <= 0 || bits > 16)
         return reasons::damaged(QStringLiteral("HEIF"));
@@ -199,28 +205,28 @@ QString readHeif(QIODevice &file, QSize shown, StoredPicture &out)
     out.size = QSize(int(width), int(height));
     out.orientation = Orientation::TopLeft;
     out.model = ColourModel::Rgb;
-    out.iccProfile = profile(handle.get());
+    out.iccProfile = profile(lib, handle.get());
     out.region = storedRegion(out.size, out.orientation, shown);
 
-    const Options options(heif_decoding_options_alloc(), heif_decoding_options_free);
+    const Options options(lib.heif_decoding_options_alloc(), lib.heif_decoding_options_free);
     options->strict_decoding = 1;
     const heif_chroma chroma = deep ? (alpha ? heif_chroma_interleaved_RRGGBBAA_LE : heif_chroma_interleaved_RRGGBB_LE)
                                     : (alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB);
     heif_image *rawImage = nullptr;
-    error = heif_decode_image(handle.get(), &rawImage, heif_colorspace_RGB, chroma, options.get());
+    error = lib.heif_decode_image(handle.get(), &rawImage, heif_colorspace_RGB, chroma, options.get());
     // An image handed over with an error is released like any other.
-    const Image image(rawImage, heif_image_release);
+    const Image image(rawImage, lib.heif_image_release);
     if (error.code != heif_error_Ok)
         return refusal(error, input);
 
     int stride = 0;
-    const uint8_t *plane = heif_image_get_plane_readonly(image.get(), heif_channel_interleaved, &stride);
-    if (!plane || heif_image_get_width(image.get(), heif_channel_interleaved) < out.region.right() + 1
-        || heif_image_get_height(image.get(), heif_channel_interleaved) < out.region.bottom() + 1)
+    const uint8_t *plane = lib.heif_image_get_plane_readonly(image.get(), heif_channel_interleaved, &stride);
+    if (!plane || lib.heif_image_get_width(image.get(), heif_channel_interleaved) < out.region.right() + 1
+        || lib.heif_image_get_height(image.get(), heif_channel_interleaved) < out.region.bottom() + 1)
         return reasons::damaged(QStringLiteral("HEIF"));
     const int channels = alpha ? 4 : 3;
     const int sampleBytes = deep ? 2 : 1;
-    const int storedBits = deep ? heif_image_get_bits_per_pixel_range(image.get(), heif_channel_interleaved) : 8;
+    const int storedBits = deep ? lib.heif_image_get_bits_per_pixel_range(image.get(), heif_channel_interleaved) : 8;
 
     out.pixels = QImage(out.region.size(), QImage::Format_ARGB32);
     if (out.pixels.isNull())
