@@ -184,6 +184,13 @@ kill "$app_pid"
 wait "$app_pid" 2>/dev/null || true
 app_pid=""
 
+# The installed program finds its picture input library only where the
+# package puts it; the end-to-end image-input group shows that it does.
+if [[ -z "$prefix" ]]; then
+  step "choose pictures in the installed program"
+  python3 "$ROOT/tests/e2e/run_e2e.py" --binary "$program" file-input || fail "image input failed in the installed program"
+fi
+
 step "start the installed program natively under Wayland (headless weston)"
 # The Wayland platform plugin comes only from the qt6-wayland dependency; with
 # no X display to fall back to, the program fails at once without it.
