@@ -1,0 +1,179 @@
+#include "HeifGrid.h"
+
+#include "BoxCursor.h"
+
+namespace picture {
+namespace {
+
+// Sides beyond 16 bits are left to libheif, which refuses them.
+constexpr int SideLimit = 65535;
+
+bool isAlpha(const QByteArray &auxiliaryType)
+{
+    BoxCursor cursor(HeifItems::boxBody(auxiliaryType));
+    cursor.u32();
+    const QByteArray urn = cursor.text();
+    return cursor.ok()
+        && (urn == "urn:mpeg:hevc:2015:auxid:1" || urn == "urn:mpeg:mpegB:cicp:systems:auxiliary:alpha");
+}
+
+QSize spatialExtent(const QByteArray &ispe)
+{
+    BoxCursor cursor(HeifItems::boxBody(ispe));
+    cursor.u32();
+    const quint32 width = cursor.u32();
+    const quint32 height = cursor.u32();
+    if (!cursor.ok() || width == 0 || height == 0 || width > SideLimit || height > SideLimit)
+        return {};
+    return QSize(int(width), int(height));
+}
+
+// Where the stored rightward and downward directions point once upright, as
+// EXIF orientations number them.
+Orientation orientationOf(QPoint right, QPoint down)
+{
+    static const struct
+    {
+        QPoint right, down;
+        Orientation orientation;
+    } Table[] = {
+        {{1, 0}, {0, 1}, Orientation::TopLeft},     {{-1, 0}, {0, 1}, Orientation::TopRight},
+        {{-1, 0}, {0, -1}, Orientation::BottomRight}, {{1, 0}, {0, -1}, Orientation::BottomLeft},
+        {{0, 1}, {1, 0}, Orientation::LeftTop},     {{0, 1}, {-1, 0}, Orientation::RightTop},
+        {{0, -1}, {-1, 0}, Orientation::RightBottom}, {{0, -1}, {1, 0}, Orientation::LeftBottom},
+    };
+    for (const auto &entry : Table) {
+        if (entry.right == right && entry.down == down)
+            return entry.orientation;
+    }
+    return Orientation::TopLeft;
+}
+
+} // namespace
+
+bool HeifGrid::read(QIODevice &file, const HeifItems &items)
+{
+    m_items = &items;
+    const HeifItems::Item *grid = items.item(items.primary());
+    if (!grid || grid->type != "grid" || !turn(*grid) || !readTiles(file, *grid, m_tiles, m_tileSize))
+        return false;
+    for (const int index : grid->properties) {
+        if (HeifItems::boxType(items.properties()[index]) == "colr")
+            m_colour.append(items.properties()[index]);
+    }
+    for (const quint32 id : items.referrers("auxl", grid->id)) {
+        const HeifItems::Item *auxiliary = items.item(id);
+        const QByteArray kind = auxiliary ? items.property(*auxiliary, "auxC") : QByteArray();
+        if (!isAlpha(kind))
+            continue;
+        const int rows = m_rows, columns = m_columns;
+        const QSize size = m_size;
+        QSize alphaTileSize;
+        if (auxiliary->type != "grid" || !readTiles(file, *auxiliary, m_alphaTiles, alphaTileSize)
+            || m_rows != rows || m_columns != columns || m_size != size || alphaTileSize != m_tileSize)
+            return false;
+        m_alphaKind = kind;
+        break;
+    }
+    return true;
+}
+
+bool HeifGrid::readTiles(QIODevice &file, const HeifItems::Item &grid, QList<quint32> &tiles, QSize &tileSize)
+{
+    bool cutShort = false;
+    BoxCursor descriptor(m_items->data(file, grid, 12, &cutShort));
+    const quint8 version = descriptor.u8();
+    const bool wide = descriptor.u8() & 1;
+    m_rows = descriptor.u8() + 1;
+    m_columns = descriptor.u8() + 1;
+    const quint32 width = wide ? descriptor.u32() : descriptor.u16();
+    const quint32 height = wide ? descriptor.u32() : descriptor.u16();
+    if (!descriptor.ok() || version != 0 || width == 0 || height == 0 || width > SideLimit || height > SideLimit)
+        return false;
+    m_size = QSize(int(width), int(height));
+
+    tiles = m_items->references("dimg", grid.id);
+    if (tiles.size() != m_rows * m_columns)
+        return false;
+    QByteArray type;
+    for (const quint32 id : tiles) {
+        const HeifItems::Item *tile = m_items->item(id);
+        if (!tile || (tile->type != "hvc1" && tile->type != "av01") || (!type.isEmpty() && tile->type != type))
+            return false;
+        type = tile->type;
+        const QSize size = spatialExtent(m_items->property(*tile, "ispe"));
+        if (size.isEmpty() || (tileSize.isValid() && size != tileSize))
+            return false;
+        tileSize = size;
+    }
+    // The tiles cover the picture; those on the right and bottom edges may reach past it.
+    return qint64(tileSize.width()) * m_columns >= width && qint64(tileSize.height()) * m_rows >= height;
+}
+
+// The grid's rotations and mirrorings in the order it lists them; false
+// where it has a property that changes it which this program does not apply
+// to tiles (a crop, say).
+bool HeifGrid::turn(const HeifItems::Item &grid)
+{
+    QPoint right(1, 0), down(0, 1);
+    for (qsizetype i = 0; i < grid.properties.size(); ++i) {
+        const QByteArray &box = m_items->properties()[grid.properties[i]];
+        const QByteArray type = HeifItems::boxType(box);
+        const QByteArray body = HeifItems::boxBody(box);
+        if (type == "irot" && !body.isEmpty()) {
+            // Quarter turns anticlockwise.
+            for (int quarter = 0; quarter < (body[0] & 3); ++quarter) {
+                right = QPoint(right.y(), -right.x());
+                down = QPoint(down.y(), -down.x());
+            }
+        } else if (type == "imir" && !body.isEmpty()) {
+            // Axis 0 is vertical: left and right change places.
+            const QPoint mirror = (body[0] & 1) ? QPoint(1, -1) : QPoint(-1, 1);
+            right = QPoint(right.x() * mirror.x(), right.y() * mirror.y());
+            down = QPoint(down.x() * mirror.x(), down.y() * mirror.y());
+        } else if (type == "clap" || (grid.essential[i] && type != "ispe" && type != "colr" && type != "pixi")) {
+            return false;
+        }
+    }
+    m_orientation = orientationOf(right, down);
+    return true;
+}
+
+HeifTileFile::Picture HeifGrid::picture(QIODevice &file, quint32 id, bool alpha, qint64 limit, bool &cutShort) const
+{
+    const HeifItems::Item &tile = *m_items->item(id);
+    HeifTileFile::Picture picture;
+    picture.type = tile.type;
+    picture.data = m_items->data(file, tile, limit, &cutShort);
+    for (qsizetype i = 0; i < tile.properties.size(); ++i) {
+        const QByteArray &box = m_items->properties()[tile.properties[i]];
+        const QByteArray type = HeifItems::boxType(box);
+        // Tiles are placed as stored; the grid's colour and alpha kind are theirs.
+        if (type == "irot" || type == "imir" || type == "clap" || (type == "colr" && !m_colour.isEmpty() && !alpha)
+            || (type == "auxC" && alpha))
+            continue;
+        picture.properties.append(box);
+        picture.essential.append(tile.essential[i]);
+    }
+    const QList<QByteArray> added = alpha ? QList<QByteArray>{m_alphaKind} : m_colour;
+    picture.properties.append(added);
+    picture.essential.append(QList<bool>(added.size(), false));
+    return picture;
+}
+
+QByteArray HeifGrid::tileFile(QIODevice &file, int row, int column, qint64 limit, bool &cutShort) const
+{
+    const qsizetype index = qsizetype(row) * m_columns + column;
+    const HeifTileFile::Picture colour = picture(file, m_tiles[index], false, limit, cutShort);
+    if (colour.data.isEmpty())
+        return {};
+    if (!hasAlpha())
+        return HeifTileFile::build(m_items->fileType(), m_items->handler(), colour);
+    const HeifTileFile::Picture alpha =
+        picture(file, m_alphaTiles[index], true, limit - colour.data.size(), cutShort);
+    if (alpha.data.isEmpty())
+        return {};
+    return HeifTileFile::build(m_items->fileType(), m_items->handler(), colour, &alpha);
+}
+
+} // namespace picture
