@@ -127,8 +127,9 @@ bool HeifGrid::turn(const HeifItems::Item &grid)
                 down = QPoint(down.y(), -down.x());
             }
         } else if (type == "imir" && !body.isEmpty()) {
-            // Axis 0 is vertical: left and right change places.
-            const QPoint mirror = (body[0] & 1) ? QPoint(1, -1) : QPoint(-1, 1);
+            // Read as libheif 1.15 reads it, which turns every other picture:
+            // axis 0 makes top and bottom change places, axis 1 left and right.
+            const QPoint mirror = (body[0] & 1) ? QPoint(-1, 1) : QPoint(1, -1);
             right = QPoint(right.x() * mirror.x(), right.y() * mirror.y());
             down = QPoint(down.x() * mirror.x(), down.y() * mirror.y());
         } else if (type == "clap" || (grid.essential[i] && type != "ispe" && type != "colr" && type != "pixi")) {

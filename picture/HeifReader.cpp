@@ -1,3 +1,5 @@
+#include "HeifGrid.h"
+#include "HeifItems.h"
 #include "Orientation.h"
 #include "Readers.h"
 #include "Reasons.h"
@@ -13,22 +15,21 @@
 namespace picture {
 namespace {
 
-// libheif decodes the whole picture: the decoder's own frames, the planes it
-// hands over, a turned copy of them and the RGB(A) result. Measured peak
-// growth a pixel with libheif 1.15 and libde265 (bench/, docs/limits.md):
-// 10 bytes at 8 bits, 12 turned, 12 with alpha, 24 at 10 bits; the estimate
-// takes the turned copy always, as the file's rotation is not known here.
+// What libheif takes to decode a picture whole: the decoder's own frames,
+// the planes it hands over, a turned copy of them and the RGB(A) result.
+// Measured peak growth a pixel with libheif 1.15 and libde265 (bench/,
+// docs/limits.md): 10 bytes at 8 bits, 12 turned, 12 with alpha, 24 at 10
+// bits; the estimate takes the turned copy always, as the file's rotation is
+// not known here.
 qint64 decodeCost(qint64 pixels, bool deep, bool alpha)
 {
     const qint64 perPixel = (deep ? 28 : 12) + (alpha ? (deep ? 4 : 2) : 0);
     return pixels * perPixel;
 }
 
-// libheif 1.15 can decode only a whole picture, and a phone's 12-megapixel
-// photo costs about 140 MiB that way. Holding HEIF to the common budget would
-// refuse the pictures most phones take, so it has an allowance of its own:
-// 8-bit pictures open up to about 22 megapixels, 10-bit ones up to about 9.
-constexpr qint64 HeifBudget = 256 * 1024 * 1024;
+// A tile's coded data, held twice while its file is built; a camera's
+// 512 x 512 tile takes well under 1 MiB.
+constexpr qint64 TileDataLimit = 8 * 1024 * 1024;
 
 // HEIF sides are 32-bit; a side beyond this is refused before anything is decoded.
 constexpr int SideLimit = 65535;
@@ -163,9 +164,45 @@ int eightBits(const uint8_t *sample, int bits)
     return (value * 255 + max / 2) / max;
 }
 
-} // namespace
+// Decodes the picture and copies its `from` into `into` at `at`.
+QString decodeInto(const heif_image_handle *handle, QRect from, QImage &into, QPoint at, const Source &input)
+{
+    const bool alpha = heif_image_handle_has_alpha_channel(handle);
+    const bool deep = heif_image_handle_get_luma_bits_per_pixel(handle) > 8;
+    const Options options(heif_decoding_options_alloc(), heif_decoding_options_free);
+    options->strict_decoding = 1;
+    const heif_chroma chroma = deep ? (alpha ? heif_chroma_interleaved_RRGGBBAA_LE : heif_chroma_interleaved_RRGGBB_LE)
+                                    : (alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB);
+    heif_image *rawImage = nullptr;
+    const heif_error error = heif_decode_image(handle, &rawImage, heif_colorspace_RGB, chroma, options.get());
+    // An image handed over with an error is released like any other.
+    const Image image(rawImage, heif_image_release);
+    if (error.code != heif_error_Ok)
+        return refusal(error, input);
 
-QString readHeif(QIODevice &file, QSize shown, StoredPicture &out)
+    int stride = 0;
+    const uint8_t *plane = heif_image_get_plane_readonly(image.get(), heif_channel_interleaved, &stride);
+    if (!plane || heif_image_get_width(image.get(), heif_channel_interleaved) < from.right() + 1
+        || heif_image_get_height(image.get(), heif_channel_interleaved) < from.bottom() + 1)
+        return reasons::damaged(QStringLiteral("HEIF"));
+    const int channels = alpha ? 4 : 3;
+    const int sampleBytes = deep ? 2 : 1;
+    const int storedBits = deep ? heif_image_get_bits_per_pixel_range(image.get(), heif_channel_interleaved) : 8;
+    for (int y = 0; y < from.height(); ++y) {
+        const uint8_t *p = plane + qsizetype(from.top() + y) * stride + qsizetype(from.left()) * channels * sampleBytes;
+        auto *line = reinterpret_cast<QRgb *>(into.scanLine(at.y() + y)) + at.x();
+        for (int x = 0; x < from.width(); ++x, p += channels * sampleBytes) {
+            const auto sample = [&](int c) { return deep ? eightBits(p + c * 2, storedBits) : int(p[c]); };
+            line[x] = qRgba(sample(0), sample(1), sample(2), alpha ? sample(3) : 255);
+        }
+    }
+    return {};
+}
+
+// libheif decodes the whole picture, turned upright by the file's rotation
+// and mirroring and cut to its crop; the file's EXIF orientation is left
+// alone, as HEIF asks readers to do.
+QString readWhole(QIODevice &file, QSize shown, StoredPicture &out)
 {
     const Context context(heif_context_alloc(), heif_context_free);
     if (!context)
@@ -173,6 +210,8 @@ QString readHeif(QIODevice &file, QSize shown, StoredPicture &out)
     heif_context_set_maximum_image_size_limit(context.get(), SideLimit);
     Source input;
     input.file = &file;
+    if (!file.seek(0))
+        return reasons::incomplete();
     heif_error error = heif_context_read_from_reader(context.get(), &SourceReader, &input, nullptr);
     if (error.code != heif_error_Ok)
         return refusal(error, input);
@@ -183,17 +222,12 @@ QString readHeif(QIODevice &file, QSize shown, StoredPicture &out)
         return refusal(error, input);
     const Handle handle(rawHandle, heif_image_handle_release);
 
-    // The size once libheif has applied the file's rotation, mirroring and
-    // crop; the file's EXIF orientation is left alone, as HEIF asks readers
-    // to do: the transformations above are what turns the picture upright.
     const qint64 width = heif_image_handle_get_width(handle.get());
     const qint64 height = heif_image_handle_get_height(handle.get());
     const int bits = heif_image_handle_get_luma_bits_per_pixel(handle.get());
-    const bool alpha = heif_image_handle_has_alpha_channel(handle.get());
-    const bool deep = bits > 8;
     if (width <= 0 || height <= 0 || bits <= 0 || bits > 16)
         return reasons::damaged(QStringLiteral("HEIF"));
-    if (decodeCost(width * height, deep, alpha) > HeifBudget)
+    if (decodeCost(width * height, bits > 8, heif_image_handle_has_alpha_channel(handle.get())) > MemoryBudget)
         return reasons::tooLarge(width, height);
 
     out.size = QSize(int(width), int(height));
@@ -201,40 +235,78 @@ QString readHeif(QIODevice &file, QSize shown, StoredPicture &out)
     out.model = ColourModel::Rgb;
     out.iccProfile = profile(handle.get());
     out.region = storedRegion(out.size, out.orientation, shown);
-
-    const Options options(heif_decoding_options_alloc(), heif_decoding_options_free);
-    options->strict_decoding = 1;
-    const heif_chroma chroma = deep ? (alpha ? heif_chroma_interleaved_RRGGBBAA_LE : heif_chroma_interleaved_RRGGBB_LE)
-                                    : (alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB);
-    heif_image *rawImage = nullptr;
-    error = heif_decode_image(handle.get(), &rawImage, heif_colorspace_RGB, chroma, options.get());
-    // An image handed over with an error is released like any other.
-    const Image image(rawImage, heif_image_release);
-    if (error.code != heif_error_Ok)
-        return refusal(error, input);
-
-    int stride = 0;
-    const uint8_t *plane = heif_image_get_plane_readonly(image.get(), heif_channel_interleaved, &stride);
-    if (!plane || heif_image_get_width(image.get(), heif_channel_interleaved) < out.region.right() + 1
-        || heif_image_get_height(image.get(), heif_channel_interleaved) < out.region.bottom() + 1)
-        return reasons::damaged(QStringLiteral("HEIF"));
-    const int channels = alpha ? 4 : 3;
-    const int sampleBytes = deep ? 2 : 1;
-    const int storedBits = deep ? heif_image_get_bits_per_pixel_range(image.get(), heif_channel_interleaved) : 8;
-
     out.pixels = QImage(out.region.size(), QImage::Format_ARGB32);
     if (out.pixels.isNull())
         return reasons::tooLarge(width, height);
-    for (int y = 0; y < out.region.height(); ++y) {
-        const uint8_t *p = plane + qsizetype(out.region.top() + y) * stride
-            + qsizetype(out.region.left()) * channels * sampleBytes;
-        auto *line = reinterpret_cast<QRgb *>(out.pixels.scanLine(y));
-        for (int x = 0; x < out.region.width(); ++x, p += channels * sampleBytes) {
-            const auto at = [&](int c) { return deep ? eightBits(p + c * 2, storedBits) : int(p[c]); };
-            line[x] = qRgba(at(0), at(1), at(2), alpha ? at(3) : 255);
+    return decodeInto(handle.get(), out.region, out.pixels, QPoint(0, 0), input);
+}
+
+// Only the tiles under the shown corner are decoded, one at a time, each
+// from a file of its own; the grid's rotation and mirroring are left for
+// the caller to apply to the corner, as with other formats.
+QString readGrid(QIODevice &file, const HeifGrid &grid, QSize shown, StoredPicture &out)
+{
+    out.size = grid.size();
+    out.orientation = grid.orientation();
+    out.model = ColourModel::Rgb;
+    out.region = storedRegion(out.size, out.orientation, shown);
+    out.pixels = QImage(out.region.size(), QImage::Format_ARGB32);
+    if (out.pixels.isNull())
+        return reasons::tooLarge(out.size.width(), out.size.height());
+    Source input;
+    input.file = &file;
+    const QSize tile = grid.tileSize();
+    for (int row = out.region.top() / tile.height(); row <= out.region.bottom() / tile.height(); ++row) {
+        for (int column = out.region.left() / tile.width(); column <= out.region.right() / tile.width(); ++column) {
+            const QRect cell(QPoint(column * tile.width(), row * tile.height()), tile);
+            const QRect part = cell & out.region;
+            bool cutShort = false;
+            const QByteArray tileFile = grid.tileFile(file, row, column, TileDataLimit, cutShort);
+            if (cutShort)
+                return reasons::incomplete();
+            if (tileFile.isEmpty())
+                return reasons::damaged(QStringLiteral("HEIF"), QStringLiteral("a tile cannot be read"));
+
+            const Context context(heif_context_alloc(), heif_context_free);
+            if (!context)
+                return reasons::tooLarge(0, 0);
+            heif_error error = heif_context_read_from_memory_without_copy(context.get(), tileFile.constData(),
+                                                                          size_t(tileFile.size()), nullptr);
+            heif_image_handle *rawHandle = nullptr;
+            if (error.code == heif_error_Ok)
+                error = heif_context_get_primary_image_handle(context.get(), &rawHandle);
+            const Handle handle(rawHandle, heif_image_handle_release);
+            if (error.code != heif_error_Ok)
+                return refusal(error, input);
+            if (heif_image_handle_get_width(handle.get()) != tile.width()
+                || heif_image_handle_get_height(handle.get()) != tile.height())
+                return reasons::damaged(QStringLiteral("HEIF"), QStringLiteral("a tile is not the grid's size"));
+            const bool deep = heif_image_handle_get_luma_bits_per_pixel(handle.get()) > 8;
+            const bool alpha = heif_image_handle_has_alpha_channel(handle.get());
+            if (decodeCost(qint64(tile.width()) * tile.height(), deep, alpha) + 2 * tileFile.size() > MemoryBudget)
+                return reasons::tooLarge(out.size.width(), out.size.height());
+            if (out.iccProfile.isNull())
+                out.iccProfile = profile(handle.get());
+            if (QString problem = decodeInto(handle.get(), part.translated(-cell.topLeft()), out.pixels,
+                                             part.topLeft() - out.region.topLeft(), input);
+                !problem.isEmpty())
+                return problem;
         }
     }
     return {};
+}
+
+} // namespace
+
+QString readHeif(QIODevice &file, QSize shown, StoredPicture &out)
+{
+    HeifItems items;
+    HeifGrid grid;
+    const QString problem =
+        items.read(file) && grid.read(file, items) ? readGrid(file, grid, shown, out) : readWhole(file, shown, out);
+    if (!problem.isEmpty())
+        out.pixels = QImage();
+    return problem;
 }
 
 } // namespace picture
