@@ -1,4 +1,5 @@
 #include "HeifGrid.h"
+#include "HeifLibrary.h"
 #include "HeifItems.h"
 #include "Orientation.h"
 #include "Readers.h"
@@ -7,8 +8,6 @@
 
 #include <QIODevice>
 #include <QtEndian>
-
-#include <libheif/heif.h>
 
 #include <memory>
 
@@ -107,12 +106,12 @@ QString refusal(const heif_error &error, const Source &source)
 // their coded values are taken as sRGB's as every browser takes them; other
 // primaries (Display P3, BT.2020) become a profile with the transfer curve
 // they name, or sRGB's where it names one a profile cannot hold (PQ, HLG).
-QByteArray nclxProfile(const heif_image_handle *handle)
+QByteArray nclxProfile(const HeifLibrary &lib, const heif_image_handle *handle)
 {
     heif_color_profile_nclx *raw = nullptr;
-    const heif_error error = heif_image_handle_get_nclx_color_profile(handle, &raw);
+    const heif_error error = lib.heif_image_handle_get_nclx_color_profile(handle, &raw);
     // libheif hands over the profile also with an error, for primaries it does not know.
-    const Nclx nclx(raw, heif_nclx_color_profile_free);
+    const Nclx nclx(raw, lib.heif_nclx_color_profile_free);
     if (error.code != heif_error_Ok || !nclx)
         return {};
     if (nclx->color_primaries == heif_color_primaries_ITU_R_BT_709_5
@@ -139,18 +138,18 @@ QByteArray nclxProfile(const heif_image_handle *handle)
     return rgbProfile(colours, gamma);
 }
 
-QByteArray profile(const heif_image_handle *handle)
+QByteArray profile(const HeifLibrary &lib, const heif_image_handle *handle)
 {
-    switch (heif_image_handle_get_color_profile_type(handle)) {
+    switch (lib.heif_image_handle_get_color_profile_type(handle)) {
     case heif_color_profile_type_prof:
     case heif_color_profile_type_rICC: {
-        QByteArray icc(qsizetype(heif_image_handle_get_raw_color_profile_size(handle)), Qt::Uninitialized);
-        if (icc.isEmpty() || heif_image_handle_get_raw_color_profile(handle, icc.data()).code != heif_error_Ok)
+        QByteArray icc(qsizetype(lib.heif_image_handle_get_raw_color_profile_size(handle)), Qt::Uninitialized);
+        if (icc.isEmpty() || lib.heif_image_handle_get_raw_color_profile(handle, icc.data()).code != heif_error_Ok)
             return {};
         return icc;
     }
     case heif_color_profile_type_nclx:
-        return nclxProfile(handle);
+        return nclxProfile(lib, handle);
     default:
         return {};
     }
@@ -165,29 +164,29 @@ int eightBits(const uint8_t *sample, int bits)
 }
 
 // Decodes the picture and copies its `from` into `into` at `at`.
-QString decodeInto(const heif_image_handle *handle, QRect from, QImage &into, QPoint at, const Source &input)
+QString decodeInto(const HeifLibrary &lib, const heif_image_handle *handle, QRect from, QImage &into, QPoint at, const Source &input)
 {
-    const bool alpha = heif_image_handle_has_alpha_channel(handle);
-    const bool deep = heif_image_handle_get_luma_bits_per_pixel(handle) > 8;
-    const Options options(heif_decoding_options_alloc(), heif_decoding_options_free);
+    const bool alpha = lib.heif_image_handle_has_alpha_channel(handle);
+    const bool deep = lib.heif_image_handle_get_luma_bits_per_pixel(handle) > 8;
+    const Options options(lib.heif_decoding_options_alloc(), lib.heif_decoding_options_free);
     options->strict_decoding = 1;
     const heif_chroma chroma = deep ? (alpha ? heif_chroma_interleaved_RRGGBBAA_LE : heif_chroma_interleaved_RRGGBB_LE)
                                     : (alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB);
     heif_image *rawImage = nullptr;
-    const heif_error error = heif_decode_image(handle, &rawImage, heif_colorspace_RGB, chroma, options.get());
+    const heif_error error = lib.heif_decode_image(handle, &rawImage, heif_colorspace_RGB, chroma, options.get());
     // An image handed over with an error is released like any other.
-    const Image image(rawImage, heif_image_release);
+    const Image image(rawImage, lib.heif_image_release);
     if (error.code != heif_error_Ok)
         return refusal(error, input);
 
     int stride = 0;
-    const uint8_t *plane = heif_image_get_plane_readonly(image.get(), heif_channel_interleaved, &stride);
-    if (!plane || heif_image_get_width(image.get(), heif_channel_interleaved) < from.right() + 1
-        || heif_image_get_height(image.get(), heif_channel_interleaved) < from.bottom() + 1)
+    const uint8_t *plane = lib.heif_image_get_plane_readonly(image.get(), heif_channel_interleaved, &stride);
+    if (!plane || lib.heif_image_get_width(image.get(), heif_channel_interleaved) < from.right() + 1
+        || lib.heif_image_get_height(image.get(), heif_channel_interleaved) < from.bottom() + 1)
         return reasons::damaged(QStringLiteral("HEIF"));
     const int channels = alpha ? 4 : 3;
     const int sampleBytes = deep ? 2 : 1;
-    const int storedBits = deep ? heif_image_get_bits_per_pixel_range(image.get(), heif_channel_interleaved) : 8;
+    const int storedBits = deep ? lib.heif_image_get_bits_per_pixel_range(image.get(), heif_channel_interleaved) : 8;
     for (int y = 0; y < from.height(); ++y) {
         const uint8_t *p = plane + qsizetype(from.top() + y) * stride + qsizetype(from.left()) * channels * sampleBytes;
         auto *line = reinterpret_cast<QRgb *>(into.scanLine(at.y() + y)) + at.x();
@@ -202,49 +201,49 @@ QString decodeInto(const heif_image_handle *handle, QRect from, QImage &into, QP
 // libheif decodes the whole picture, turned upright by the file's rotation
 // and mirroring and cut to its crop; the file's EXIF orientation is left
 // alone, as HEIF asks readers to do.
-QString readWhole(QIODevice &file, QSize shown, StoredPicture &out)
+QString readWhole(const HeifLibrary &lib, QIODevice &file, QSize shown, StoredPicture &out)
 {
-    const Context context(heif_context_alloc(), heif_context_free);
+    const Context context(lib.heif_context_alloc(), lib.heif_context_free);
     if (!context)
         return reasons::tooLarge(0, 0);
-    heif_context_set_maximum_image_size_limit(context.get(), SideLimit);
+    lib.heif_context_set_maximum_image_size_limit(context.get(), SideLimit);
     Source input;
     input.file = &file;
     if (!file.seek(0))
         return reasons::incomplete();
-    heif_error error = heif_context_read_from_reader(context.get(), &SourceReader, &input, nullptr);
+    heif_error error = lib.heif_context_read_from_reader(context.get(), &SourceReader, &input, nullptr);
     if (error.code != heif_error_Ok)
         return refusal(error, input);
 
     heif_image_handle *rawHandle = nullptr;
-    error = heif_context_get_primary_image_handle(context.get(), &rawHandle);
+    error = lib.heif_context_get_primary_image_handle(context.get(), &rawHandle);
     if (error.code != heif_error_Ok)
         return refusal(error, input);
-    const Handle handle(rawHandle, heif_image_handle_release);
+    const Handle handle(rawHandle, lib.heif_image_handle_release);
 
-    const qint64 width = heif_image_handle_get_width(handle.get());
-    const qint64 height = heif_image_handle_get_height(handle.get());
-    const int bits = heif_image_handle_get_luma_bits_per_pixel(handle.get());
+    const qint64 width = lib.heif_image_handle_get_width(handle.get());
+    const qint64 height = lib.heif_image_handle_get_height(handle.get());
+    const int bits = lib.heif_image_handle_get_luma_bits_per_pixel(handle.get());
     if (width <= 0 || height <= 0 || bits <= 0 || bits > 16)
         return reasons::damaged(QStringLiteral("HEIF"));
-    if (decodeCost(width * height, bits > 8, heif_image_handle_has_alpha_channel(handle.get())) > MemoryBudget)
+    if (decodeCost(width * height, bits > 8, lib.heif_image_handle_has_alpha_channel(handle.get())) > MemoryBudget)
         return reasons::tooLarge(width, height);
 
     out.size = QSize(int(width), int(height));
     out.orientation = Orientation::TopLeft;
     out.model = ColourModel::Rgb;
-    out.iccProfile = profile(handle.get());
+    out.iccProfile = profile(lib, handle.get());
     out.region = storedRegion(out.size, out.orientation, shown);
     out.pixels = QImage(out.region.size(), QImage::Format_ARGB32);
     if (out.pixels.isNull())
         return reasons::tooLarge(width, height);
-    return decodeInto(handle.get(), out.region, out.pixels, QPoint(0, 0), input);
+    return decodeInto(lib, handle.get(), out.region, out.pixels, QPoint(0, 0), input);
 }
 
 // Only the tiles under the shown corner are decoded, one at a time, each
 // from a file of its own; the grid's rotation and mirroring are left for
 // the caller to apply to the corner, as with other formats.
-QString readGrid(QIODevice &file, const HeifGrid &grid, QSize shown, StoredPicture &out)
+QString readGrid(const HeifLibrary &lib, QIODevice &file, const HeifGrid &grid, QSize shown, StoredPicture &out)
 {
     out.size = grid.size();
     out.orientation = grid.orientation();
@@ -267,27 +266,27 @@ QString readGrid(QIODevice &file, const HeifGrid &grid, QSize shown, StoredPictu
             if (tileFile.isEmpty())
                 return reasons::damaged(QStringLiteral("HEIF"), QStringLiteral("a tile cannot be read"));
 
-            const Context context(heif_context_alloc(), heif_context_free);
+            const Context context(lib.heif_context_alloc(), lib.heif_context_free);
             if (!context)
                 return reasons::tooLarge(0, 0);
-            heif_error error = heif_context_read_from_memory_without_copy(context.get(), tileFile.constData(),
+            heif_error error = lib.heif_context_read_from_memory_without_copy(context.get(), tileFile.constData(),
                                                                           size_t(tileFile.size()), nullptr);
             heif_image_handle *rawHandle = nullptr;
             if (error.code == heif_error_Ok)
-                error = heif_context_get_primary_image_handle(context.get(), &rawHandle);
-            const Handle handle(rawHandle, heif_image_handle_release);
+                error = lib.heif_context_get_primary_image_handle(context.get(), &rawHandle);
+            const Handle handle(rawHandle, lib.heif_image_handle_release);
             if (error.code != heif_error_Ok)
                 return refusal(error, input);
-            if (heif_image_handle_get_width(handle.get()) != tile.width()
-                || heif_image_handle_get_height(handle.get()) != tile.height())
+            if (lib.heif_image_handle_get_width(handle.get()) != tile.width()
+                || lib.heif_image_handle_get_height(handle.get()) != tile.height())
                 return reasons::damaged(QStringLiteral("HEIF"), QStringLiteral("a tile is not the grid's size"));
-            const bool deep = heif_image_handle_get_luma_bits_per_pixel(handle.get()) > 8;
-            const bool alpha = heif_image_handle_has_alpha_channel(handle.get());
+            const bool deep = lib.heif_image_handle_get_luma_bits_per_pixel(handle.get()) > 8;
+            const bool alpha = lib.heif_image_handle_has_alpha_channel(handle.get());
             if (decodeCost(qint64(tile.width()) * tile.height(), deep, alpha) + 2 * tileFile.size() > MemoryBudget)
                 return reasons::tooLarge(out.size.width(), out.size.height());
             if (out.iccProfile.isNull())
-                out.iccProfile = profile(handle.get());
-            if (QString problem = decodeInto(handle.get(), part.translated(-cell.topLeft()), out.pixels,
+                out.iccProfile = profile(lib, handle.get());
+            if (QString problem = decodeInto(lib, handle.get(), part.translated(-cell.topLeft()), out.pixels,
                                              part.topLeft() - out.region.topLeft(), input);
                 !problem.isEmpty())
                 return problem;
@@ -300,10 +299,17 @@ QString readGrid(QIODevice &file, const HeifGrid &grid, QSize shown, StoredPictu
 
 QString readHeif(QIODevice &file, QSize shown, StoredPicture &out)
 {
+    QString why;
+    const HeifLibrary *const loaded = HeifLibrary::load(why);
+    if (!loaded)
+        return QStringLiteral("it is a HEIF or AVIF picture, and libheif, which reads them, cannot be loaded (%1).")
+            .arg(why);
+    const HeifLibrary &lib = *loaded;
+
     HeifItems items;
     HeifGrid grid;
     const QString problem =
-        items.read(file) && grid.read(file, items) ? readGrid(file, grid, shown, out) : readWhole(file, shown, out);
+        items.read(file) && grid.read(file, items) ? readGrid(lib, file, grid, shown, out) : readWhole(lib, file, shown, out);
     if (!problem.isEmpty())
         out.pixels = QImage();
     return problem;

@@ -76,6 +76,7 @@ class TestHeifReader : public QObject
 
 private slots:
     void initTestCase();
+    void loadsLibheifOnFirstRead();
     void matchesReference_data();
     void matchesReference();
     void gridMatchesReference_data();
@@ -147,6 +148,19 @@ void TestHeifReader::matchesReference_data()
     QTest::newRow("AVIF 10-bit, turned by irot") << "rgb10-irot3.avif" << tall << false;
     QTest::newRow("AVIF 8-bit, turned by irot and mirrored by imir") << "rgb8-irot-imir.avif" << tall << false;
     QTest::newRow("AVIF with alpha and a profile") << "alpha-swapped.avif" << wide << true;
+}
+
+// Linked, libheif would set up its decoders at every start of the program.
+// Runs first, before any other test has read a HEIF file.
+void TestHeifReader::loadsLibheifOnFirstRead()
+{
+    const auto mapped = [] {
+        QFile maps(QStringLiteral("/proc/self/maps"));
+        return maps.open(QIODevice::ReadOnly) && maps.readAll().contains("/libheif.so");
+    };
+    QVERIFY(!mapped());
+    QCOMPARE(read(readHeif, m_files.path("rgb8.heic"), Shown).error, QString());
+    QVERIFY(mapped());
 }
 
 // libheif turns the picture upright itself: the reader gives the upright

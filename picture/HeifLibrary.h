@@ -1,0 +1,52 @@
+#pragma once
+
+#include <libheif/heif.h>
+
+#include <QString>
+
+namespace picture {
+
+// The libheif functions the HEIF reader calls, under libheif's own names.
+#define PICTURE_HEIF_FUNCTIONS(F)                                                                                      \
+    F(heif_context_alloc)                                                                                              \
+    F(heif_context_free)                                                                                               \
+    F(heif_context_set_maximum_image_size_limit)                                                                       \
+    F(heif_context_read_from_reader)                                                                                   \
+    F(heif_context_read_from_memory_without_copy)                                                                      \
+    F(heif_context_get_primary_image_handle)                                                                           \
+    F(heif_image_handle_release)                                                                                       \
+    F(heif_image_handle_get_width)                                                                                     \
+    F(heif_image_handle_get_height)                                                                                    \
+    F(heif_image_handle_get_luma_bits_per_pixel)                                                                       \
+    F(heif_image_handle_has_alpha_channel)                                                                             \
+    F(heif_image_handle_get_color_profile_type)                                                                        \
+    F(heif_image_handle_get_raw_color_profile_size)                                                                    \
+    F(heif_image_handle_get_raw_color_profile)                                                                         \
+    F(heif_image_handle_get_nclx_color_profile)                                                                        \
+    F(heif_nclx_color_profile_free)                                                                                    \
+    F(heif_decoding_options_alloc)                                                                                     \
+    F(heif_decoding_options_free)                                                                                      \
+    F(heif_decode_image)                                                                                               \
+    F(heif_image_release)                                                                                              \
+    F(heif_image_get_plane_readonly)                                                                                   \
+    F(heif_image_get_width)                                                                                            \
+    F(heif_image_get_height)                                                                                           \
+    F(heif_image_get_bits_per_pixel_range)
+
+// libheif, loaded the first time a HEIF or AVIF file is read instead of being
+// linked. Loading it sets up its decoders (libde265 builds its tables then),
+// which linked would cost every start of the program, before the window
+// shows, for formats most people never open. The program is not linked
+// against libheif, so a call that bypasses this table does not build.
+struct HeifLibrary
+{
+#define PICTURE_HEIF_MEMBER(name) decltype(&::name) name = nullptr;
+    PICTURE_HEIF_FUNCTIONS(PICTURE_HEIF_MEMBER)
+#undef PICTURE_HEIF_MEMBER
+
+    // The library, loaded on the first call; null where it cannot be loaded,
+    // with the loader's reason in `why`.
+    static const HeifLibrary *load(QString &why);
+};
+
+} // namespace picture
