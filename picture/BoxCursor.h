@@ -7,13 +7,14 @@
 
 namespace picture {
 
-// Big-endian reads from a box's bytes. A read past the end gives zero and
+// Big-endian reads from a box's bytes, which must outlive the cursor. A read past the end gives zero and
 // marks the cursor failed, so a parser checks once after a run of reads
 // instead of before each one.
 class BoxCursor
 {
 public:
     explicit BoxCursor(QByteArrayView bytes) : m_bytes(bytes) {}
+    explicit BoxCursor(QByteArray &&) = delete;  // it would read freed bytes
 
     bool ok() const { return m_ok; }
     bool atEnd() const { return m_at >= m_bytes.size(); }

@@ -7,10 +7,15 @@ namespace {
 
 // Sides beyond 16 bits are left to libheif, which refuses them.
 constexpr int SideLimit = 65535;
+// Narrower tiles are left to libheif to decode whole, within the budget: the
+// corner would need too many of them, each decoded apart. Cameras write 256
+// or 512.
+constexpr int TileSideMinimum = 32;
 
 bool isAlpha(const QByteArray &auxiliaryType)
 {
-    BoxCursor cursor(HeifItems::boxBody(auxiliaryType));
+    const QByteArray body = HeifItems::boxBody(auxiliaryType);
+    BoxCursor cursor(body);
     cursor.u32();
     const QByteArray urn = cursor.text();
     return cursor.ok()
@@ -19,7 +24,8 @@ bool isAlpha(const QByteArray &auxiliaryType)
 
 QSize spatialExtent(const QByteArray &ispe)
 {
-    BoxCursor cursor(HeifItems::boxBody(ispe));
+    const QByteArray body = HeifItems::boxBody(ispe);
+    BoxCursor cursor(body);
     cursor.u32();
     const quint32 width = cursor.u32();
     const quint32 height = cursor.u32();
@@ -81,7 +87,8 @@ bool HeifGrid::read(QIODevice &file, const HeifItems &items)
 bool HeifGrid::readTiles(QIODevice &file, const HeifItems::Item &grid, QList<quint32> &tiles, QSize &tileSize)
 {
     bool cutShort = false;
-    BoxCursor descriptor(m_items->data(file, grid, 12, &cutShort));
+    const QByteArray data = m_items->data(file, grid, 12, &cutShort);
+    BoxCursor descriptor(data);
     const quint8 version = descriptor.u8();
     const bool wide = descriptor.u8() & 1;
     m_rows = descriptor.u8() + 1;
@@ -102,7 +109,8 @@ bool HeifGrid::readTiles(QIODevice &file, const HeifItems::Item &grid, QList<qui
             return false;
         type = tile->type;
         const QSize size = spatialExtent(m_items->property(*tile, "ispe"));
-        if (size.isEmpty() || (tileSize.isValid() && size != tileSize))
+        if (size.width() < TileSideMinimum || size.height() < TileSideMinimum
+            || (tileSize.isValid() && size != tileSize))
             return false;
         tileSize = size;
     }

@@ -269,6 +269,7 @@ QString readGrid(const HeifLibrary &lib, QIODevice &file, const HeifGrid &grid, 
             const Context context(lib.heif_context_alloc(), lib.heif_context_free);
             if (!context)
                 return reasons::tooLarge(0, 0);
+            lib.heif_context_set_maximum_image_size_limit(context.get(), SideLimit);
             heif_error error = lib.heif_context_read_from_memory_without_copy(context.get(), tileFile.constData(),
                                                                           size_t(tileFile.size()), nullptr);
             heif_image_handle *rawHandle = nullptr;
