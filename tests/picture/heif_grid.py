@@ -4,11 +4,12 @@ tile, row by row, each with its alpha where it has one) into a grid picture,
 as phones store their photos: heif-enc 1.15 writes no grids.
 
 heif_grid.py IN OUT --columns C --rows R --width W --height H
-             [--irot QUARTERS] [--imir AXIS] [--repeat]
+             [--irot QUARTERS] [--imir AXIS] [--repeat] [--colour-on-grid]
 
 --repeat uses IN's one picture for every tile, its data stored once: a
 large grid in a small file. The grid takes the first tile's colour
-properties; irot and imir turn the grid as a whole.
+properties (--colour-on-grid: only the grid has them); irot and imir turn
+the grid as a whole.
 """
 import argparse
 import struct
@@ -137,6 +138,7 @@ def main():
     parser.add_argument('--irot', type=int)
     parser.add_argument('--imir', type=int)
     parser.add_argument('--repeat', action='store_true')
+    parser.add_argument('--colour-on-grid', action='store_true')
     args = parser.parse_args()
 
     data = open(args.input, 'rb').read()
@@ -163,7 +165,10 @@ def main():
     tiles, alpha_tiles = [], []
     for source in colour:
         tile = next_id
-        items.append((tile, meta.types[source], True, meta.extents[source], meta.assoc.get(source, [])))
+        assoc = meta.assoc.get(source, [])
+        if args.colour_on_grid:
+            assoc = [(index, essential) for index, essential in assoc if meta.prop_type(index) != 'colr']
+        items.append((tile, meta.types[source], True, meta.extents[source], assoc))
         tiles.append(tile)
         next_id += 1
         if source in alpha_of:

@@ -54,7 +54,8 @@ class TestHeifReader : public QObject
         const QString tiles = m_files.path(name + "-tiles.heic");
         if (!QFile::exists(tiles)) {
             const QString prefix = m_files.path(name + "-tile-");
-            run("convert", {m_files.path(picture), "-background", "black", "-extent",
+            // Copied, not laid over the padding, which would drop the alpha.
+            run("convert", {m_files.path(picture), "-background", "black", "-compose", "Copy", "-extent",
                             QStringLiteral("%1x%2").arg(columns * tile).arg(rows * tile), "-crop",
                             QStringLiteral("%1x%1").arg(tile), "+repage", prefix + "%03d.png"});
             QStringList encode{"-q", "90", "-o", tiles};
@@ -125,7 +126,8 @@ void TestHeifReader::initTestCase()
     grid("rgb8.png", 64, "grid64-irot2.heic", {"--irot", "2"});
     grid("rgb8.png", 64, "grid64-irot3-imir0.heic", {"--irot", "3", "--imir", "0"});
     grid("rgb8.png", 64, "grid64-imir1.heic", {"--imir", "1"});
-    grid("swapped.png", 64, "grid64-swapped.heic");
+    // As some cameras store it: the profile on the grid alone, none on its tiles.
+    grid("swapped.png", 64, "grid64-swapped.heic", {"--colour-on-grid"});
     grid("alpha-swapped.png", 64, "grid64-alpha-swapped.heic");
     // libavif writes grids itself: a check on a grid the test did not wrap.
     run("avifenc", {"-d", "10", "--grid", "2x2", m_files.path("rgb16.png"), m_files.path("grid-10bit.avif")});
@@ -208,7 +210,7 @@ void TestHeifReader::gridMatchesReference_data()
     QTest::newRow("irot 2: half round") << "grid64-irot2.heic" << Orientation::BottomRight << false << QString() << QStringList();
     QTest::newRow("irot 3 then imir 0") << "grid64-irot3-imir0.heic" << Orientation::RightBottom << false << QString() << QStringList();
     QTest::newRow("imir 1: left and right swapped") << "grid64-imir1.heic" << Orientation::TopRight << false << QString() << QStringList();
-    QTest::newRow("ICC profile") << "grid64-swapped.heic" << Orientation::TopLeft << true << QString() << QStringList();
+    QTest::newRow("ICC profile on the grid, none on its tiles") << "grid64-swapped.heic" << Orientation::TopLeft << true << QString() << QStringList();
     QTest::newRow("alpha grid and ICC profile") << "grid64-alpha-swapped.heic" << Orientation::TopLeft << true << QString() << QStringList();
     QTest::newRow("AVIF 10-bit grid by avifenc") << "grid-10bit.avif" << Orientation::TopLeft << false << QString() << QStringList();
     // heif-convert 1.15 loses the alpha of this turned grid and leaves a
