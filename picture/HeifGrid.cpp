@@ -61,7 +61,7 @@ bool HeifGrid::read(QIODevice &file, const HeifItems &items)
 {
     m_items = &items;
     const HeifItems::Item *grid = items.item(items.primary());
-    if (!grid || grid->type != "grid" || !turn(*grid) || !readTiles(file, *grid, m_tiles, m_tileSize))
+    if (!grid || grid->type != "grid" || !turn(*grid) || !readTiles(file, *grid, m_tiles, m_tileSize) || !crop())
         return false;
     for (const int index : grid->properties) {
         if (HeifItems::boxType(items.properties()[index]) == "colr")
@@ -118,9 +118,9 @@ bool HeifGrid::readTiles(QIODevice &file, const HeifItems::Item &grid, QList<qui
     return qint64(tileSize.width()) * m_columns >= width && qint64(tileSize.height()) * m_rows >= height;
 }
 
-// The grid's rotations and mirrorings in the order it lists them; false
-// where it has a property that changes it which this program does not apply
-// to tiles (a crop, say).
+// The grid's rotations and mirrorings in the order it lists them, and its
+// crop; false where it has a property that changes it which this program
+// does not apply to tiles (a crop after a turn, say).
 bool HeifGrid::turn(const HeifItems::Item &grid)
 {
     QPoint right(1, 0), down(0, 1);
@@ -140,11 +140,48 @@ bool HeifGrid::turn(const HeifItems::Item &grid)
             const QPoint mirror = (body[0] & 1) ? QPoint(-1, 1) : QPoint(1, -1);
             right = QPoint(right.x() * mirror.x(), right.y() * mirror.y());
             down = QPoint(down.x() * mirror.x(), down.y() * mirror.y());
+        } else if (type == "clap" && m_cleanAperture.isEmpty() && right == QPoint(1, 0) && down == QPoint(0, 1)) {
+            // A crop applies to the picture before it is turned.
+            m_cleanAperture = body;
         } else if (type == "clap" || (grid.essential[i] && type != "ispe" && type != "colr" && type != "pixi")) {
             return false;
         }
     }
     m_orientation = orientationOf(right, down);
+    return true;
+}
+
+// The clean aperture: a size, and an offset of its centre from the picture's
+// centre, all as fractions. Only a crop on whole pixels is applied by tiles;
+// one on half pixels is left to libheif and its rounding.
+bool HeifGrid::crop()
+{
+    m_crop = QRect(QPoint(0, 0), m_size);
+    if (m_cleanAperture.isEmpty())
+        return true;
+    BoxCursor cursor(m_cleanAperture);
+    const qint64 width = cursor.u32(), widthDivisor = cursor.u32();
+    const qint64 height = cursor.u32(), heightDivisor = cursor.u32();
+    const qint64 horizontal = qint32(cursor.u32()), horizontalDivisor = cursor.u32();
+    const qint64 vertical = qint32(cursor.u32()), verticalDivisor = cursor.u32();
+    if (!cursor.ok() || widthDivisor == 0 || heightDivisor == 0 || horizontalDivisor == 0 || verticalDivisor == 0
+        || width % widthDivisor != 0 || height % heightDivisor != 0)
+        return false;
+    // (side - 1) / 2 + offset - (clean - 1) / 2, counted in halves of 1 / divisor.
+    const auto start = [](qint64 side, qint64 clean, qint64 offset, qint64 divisor, int &at) {
+        const qint64 halves = (side - clean) * divisor + 2 * offset;
+        if (halves % (2 * divisor) != 0)
+            return false;
+        const qint64 first = halves / (2 * divisor);
+        at = int(first);
+        return clean >= 1 && first >= 0 && first + clean <= side;
+    };
+    QPoint origin;
+    const qint64 clean[] = {width / widthDivisor, height / heightDivisor};
+    if (!start(m_size.width(), clean[0], horizontal, horizontalDivisor, origin.rx())
+        || !start(m_size.height(), clean[1], vertical, verticalDivisor, origin.ry()))
+        return false;
+    m_crop = QRect(origin, QSize(int(clean[0]), int(clean[1])));
     return true;
 }
 

@@ -5,6 +5,7 @@
 #include "Orientation.h"
 
 #include <QList>
+#include <QRect>
 #include <QSize>
 
 class QIODevice;
@@ -18,11 +19,13 @@ class HeifGrid
 {
 public:
     // False where the primary picture is not a grid, or one that is read
-    // whole: cropped, its alpha not a grid of the same tiles, or put
-    // together wrongly (libheif then says how).
+    // whole: cropped at half pixels or after it is turned, its alpha not a
+    // grid of the same tiles, or put together wrongly (libheif then says how).
     bool read(QIODevice &file, const HeifItems &items);
 
-    QSize size() const { return m_size; }           // as stored, before it is turned
+    // The picture as stored, cropped but not yet turned; where it lies on the grid.
+    QSize size() const { return m_crop.size(); }
+    QPoint origin() const { return m_crop.topLeft(); }
     QSize tileSize() const { return m_tileSize; }
     int columns() const { return m_columns; }
     Orientation orientation() const { return m_orientation; }
@@ -36,6 +39,7 @@ public:
 private:
     bool readTiles(QIODevice &file, const HeifItems::Item &grid, QList<quint32> &tiles, QSize &tileSize);
     bool turn(const HeifItems::Item &grid);
+    bool crop();
     HeifTileFile::Picture picture(QIODevice &file, quint32 id, bool alpha, qint64 limit, bool &cutShort) const;
 
     const HeifItems *m_items = nullptr;
@@ -44,6 +48,8 @@ private:
     int m_rows = 0;
     int m_columns = 0;
     Orientation m_orientation = Orientation::TopLeft;
+    QByteArray m_cleanAperture;   // the grid's clap box, or none
+    QRect m_crop;
     QList<quint32> m_tiles;       // row by row
     QList<quint32> m_alphaTiles;  // the same, or none
     QList<QByteArray> m_colour;   // the grid's colr boxes, which its tiles take

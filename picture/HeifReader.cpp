@@ -240,9 +240,9 @@ QString readWhole(const HeifLibrary &lib, QIODevice &file, QSize shown, StoredPi
     return decodeInto(lib, handle.get(), out.region, out.pixels, QPoint(0, 0), input);
 }
 
-// Only the tiles under the shown corner are decoded, one at a time, each
-// from a file of its own; the grid's rotation and mirroring are left for
-// the caller to apply to the corner, as with other formats.
+// Only the tiles under the shown corner of the cropped grid are decoded, one
+// at a time, each from a file of its own; the grid's rotation and mirroring
+// are left for the caller to apply to the corner, as with other formats.
 QString readGrid(const HeifLibrary &lib, QIODevice &file, const HeifGrid &grid, QSize shown, StoredPicture &out)
 {
     out.size = grid.size();
@@ -255,10 +255,11 @@ QString readGrid(const HeifLibrary &lib, QIODevice &file, const HeifGrid &grid, 
     Source input;
     input.file = &file;
     const QSize tile = grid.tileSize();
-    for (int row = out.region.top() / tile.height(); row <= out.region.bottom() / tile.height(); ++row) {
-        for (int column = out.region.left() / tile.width(); column <= out.region.right() / tile.width(); ++column) {
+    const QRect onGrid = out.region.translated(grid.origin());
+    for (int row = onGrid.top() / tile.height(); row <= onGrid.bottom() / tile.height(); ++row) {
+        for (int column = onGrid.left() / tile.width(); column <= onGrid.right() / tile.width(); ++column) {
             const QRect cell(QPoint(column * tile.width(), row * tile.height()), tile);
-            const QRect part = cell & out.region;
+            const QRect part = cell & onGrid;
             bool cutShort = false;
             const QByteArray tileFile = grid.tileFile(file, row, column, TileDataLimit, cutShort);
             if (cutShort)
@@ -288,7 +289,7 @@ QString readGrid(const HeifLibrary &lib, QIODevice &file, const HeifGrid &grid, 
             if (out.iccProfile.isNull())
                 out.iccProfile = profile(lib, handle.get());
             if (QString problem = decodeInto(lib, handle.get(), part.translated(-cell.topLeft()), out.pixels,
-                                             part.topLeft() - out.region.topLeft(), input);
+                                             part.topLeft() - onGrid.topLeft(), input);
                 !problem.isEmpty())
                 return problem;
         }

@@ -4,12 +4,14 @@ tile, row by row, each with its alpha where it has one) into a grid picture,
 as phones store their photos: heif-enc 1.15 writes no grids.
 
 heif_grid.py IN OUT --columns C --rows R --width W --height H
-             [--irot QUARTERS] [--imir AXIS] [--repeat] [--colour-on-grid]
+             [--clap W,H,XOFF,YOFF] [--irot QUARTERS] [--imir AXIS]
+             [--repeat] [--colour-on-grid]
 
 --repeat uses IN's one picture for every tile, its data stored once: a
 large grid in a small file. The grid takes the first tile's colour
-properties (--colour-on-grid: only the grid has them); irot and imir turn
-the grid as a whole.
+properties (--colour-on-grid: only the grid has them); clap crops the grid
+(offsets of the crop's centre as fractions: -61/2), then irot and imir turn
+it as a whole.
 """
 import argparse
 import struct
@@ -135,6 +137,7 @@ def main():
     parser.add_argument('output')
     for name in ('columns', 'rows', 'width', 'height'):
         parser.add_argument('--' + name, type=int, required=True)
+    parser.add_argument('--clap')
     parser.add_argument('--irot', type=int)
     parser.add_argument('--imir', type=int)
     parser.add_argument('--repeat', action='store_true')
@@ -186,6 +189,12 @@ def main():
     grid_assoc = [(add_prop(extent), False)]
     first = meta.assoc.get(colour[0], [])
     grid_assoc += [(index, False) for index, _ in first if meta.prop_type(index) in ('colr', 'pixi')]
+    if args.clap:
+        values = args.clap.split(',')
+        width, height = (int(side) for side in values[:2])
+        offsets = [tuple(int(n) for n in (offset + '/1').split('/')[:2]) for offset in values[2:]]
+        clap = struct.pack('>IIIIiIiI', width, 1, height, 1, *offsets[0], *offsets[1])
+        grid_assoc.append((add_prop(box('clap', clap)), True))
     if args.irot is not None:
         grid_assoc.append((add_prop(box('irot', bytes([args.irot & 3]))), True))
     if args.imir is not None:

@@ -126,6 +126,11 @@ void TestHeifReader::initTestCase()
     grid("rgb8.png", 64, "grid64-irot2.heic", {"--irot", "2"});
     grid("rgb8.png", 64, "grid64-irot3-imir0.heic", {"--irot", "3", "--imir", "0"});
     grid("rgb8.png", 64, "grid64-imir1.heic", {"--imir", "1"});
+    // 200 x 120 from (20, 15): the centre 30 left of the grid's, 25 above.
+    const QStringList clap{"--clap", "200,120,-60/2,-25"};
+    grid("rgb8.png", 64, "grid64-clap.heic", clap);
+    grid("rgb8.png", 64, "grid64-clap-irot1.heic", clap + QStringList{"--irot", "1"});
+    grid("rgb8.png", 64, "grid64-clap-half.heic", {"--clap", "199,120,0,-25"});
     // As some cameras store it: the profile on the grid alone, none on its tiles.
     grid("swapped.png", 64, "grid64-swapped.heic", {"--colour-on-grid"});
     grid("alpha-swapped.png", 64, "grid64-alpha-swapped.heic");
@@ -210,6 +215,13 @@ void TestHeifReader::gridMatchesReference_data()
     QTest::newRow("irot 2: half round") << "grid64-irot2.heic" << Orientation::BottomRight << false << QString() << QStringList();
     QTest::newRow("irot 3 then imir 0") << "grid64-irot3-imir0.heic" << Orientation::RightBottom << false << QString() << QStringList();
     QTest::newRow("imir 1: left and right swapped") << "grid64-imir1.heic" << Orientation::TopRight << false << QString() << QStringList();
+    QTest::newRow("cropped by clap") << "grid64-clap.heic" << Orientation::TopLeft << false << QString()
+                                     << QStringList();
+    QTest::newRow("cropped by clap, then irot 1")
+        << "grid64-clap-irot1.heic" << Orientation::LeftBottom << false << QString() << QStringList();
+    // Left to libheif, which turns it itself.
+    QTest::newRow("cropped on half pixels") << "grid64-clap-half.heic" << Orientation::TopLeft << false << QString()
+                                            << QStringList();
     QTest::newRow("ICC profile on the grid, none on its tiles") << "grid64-swapped.heic" << Orientation::TopLeft << true << QString() << QStringList();
     QTest::newRow("alpha grid and ICC profile") << "grid64-alpha-swapped.heic" << Orientation::TopLeft << true << QString() << QStringList();
     QTest::newRow("AVIF 10-bit grid by avifenc") << "grid-10bit.avif" << Orientation::TopLeft << false << QString() << QStringList();
