@@ -17,9 +17,9 @@ namespace {
 // What libheif takes to decode a picture whole: the decoder's own frames,
 // the planes it hands over, a turned copy of them and the RGB(A) result.
 // Measured peak growth a pixel with libheif 1.15 and libde265 (bench/,
-// docs/limits.md): 10 bytes at 8 bits, 12 turned, 12 with alpha, 24 at 10
-// bits; the estimate takes the turned copy always, as the file's rotation is
-// not known here.
+// docs/limits.md): 10.3 bytes at 8 bits, turned or not, 11.3 with alpha,
+// 26.7 at 10 bits; the estimate keeps a margin over each, as a turned copy
+// has cost more with other files.
 qint64 decodeCost(qint64 pixels, bool deep, bool alpha)
 {
     const qint64 perPixel = (deep ? 28 : 12) + (alpha ? (deep ? 4 : 2) : 0);
