@@ -18,8 +18,8 @@ namespace {
 // the planes it hands over, a turned copy of them and the RGB(A) result.
 // Measured peak growth a pixel with libheif 1.15 and libde265 (bench/,
 // docs/limits.md): 10.3 bytes at 8 bits, turned or not, 11.3 with alpha,
-// 26.7 at 10 bits; the estimate keeps a margin over each, as a turned copy
-// has cost more with other files.
+// 26.7 at 10 bits. An earlier measure gave 12 turned, so the estimate keeps
+// that margin over each.
 qint64 decodeCost(qint64 pixels, bool deep, bool alpha)
 {
     const qint64 perPixel = (deep ? 28 : 12) + (alpha ? (deep ? 4 : 2) : 0);
