@@ -330,6 +330,10 @@ void TestHeifReader::refuses_data()
     QByteArray garbledTile = grid;
     garbledTile.replace(grid.indexOf("mdat") + 8, 64, QByteArray(64, '\x55'));
     QTest::newRow("grid's first tile garbled") << garbledTile << "damaged";
+    // Six columns named, five tiles a row given: left to libheif, which says so.
+    QByteArray miscounted = grid;
+    miscounted[grid.indexOf("idat") + 4 + 3] = 5;
+    QTest::newRow("grid naming more tiles than it has") << miscounted << "damaged";
 }
 
 // Refused with the right reason, within the memory budget.
