@@ -45,15 +45,16 @@ class TestHeifReader : public QObject
             QStringList{"-seed", "7", "-size", "300x200", "plasma:"} + arguments + QStringList{m_files.path(name)});
     }
 
-    // The picture cut into tiles of `tile` pixels, each coded by heif-enc,
-    // then wrapped into a grid of the picture's size.
-    void grid(const QString &picture, int tile, const QString &name, const QStringList &turns = {}) const
+    // The picture cut into tiles of `tile` pixels, each coded by heif-enc
+    // (once for all grids of that picture and tile), then wrapped into a
+    // grid of the picture's size.
+    void grid(const QString &picture, int tile, const QString &name, const QStringList &options = {}) const
     {
         const QSize size(300, 200);
         const int columns = (size.width() + tile - 1) / tile, rows = (size.height() + tile - 1) / tile;
-        const QString tiles = m_files.path(name + "-tiles.heic");
+        const QString tiles = m_files.path(QStringLiteral("%1-%2-tiles.heic").arg(picture).arg(tile));
         if (!QFile::exists(tiles)) {
-            const QString prefix = m_files.path(name + "-tile-");
+            const QString prefix = m_files.path(QStringLiteral("%1-%2-tile-").arg(picture).arg(tile));
             // Copied, not laid over the padding, which would drop the alpha.
             run("convert", {m_files.path(picture), "-background", "black", "-compose", "Copy", "-extent",
                             QStringLiteral("%1x%2").arg(columns * tile).arg(rows * tile), "-crop",
@@ -63,9 +64,10 @@ class TestHeifReader : public QObject
                 encode << prefix + QStringLiteral("%1.png").arg(i, 3, 10, QLatin1Char('0'));
             run("heif-enc", encode);
         }
-        wrap(tiles, name, columns, rows, size, turns);
+        wrap(tiles, name, columns, rows, size, options);
     }
 
+    // The pictures of `tiles` made into a grid by heif_grid.py with `options`.
     void wrap(const QString &tiles, const QString &name, int columns, int rows, QSize size,
               const QStringList &options = {}) const
     {
