@@ -57,12 +57,19 @@ Orientation orientationOf(QPoint right, QPoint down)
 
 } // namespace
 
-bool HeifGrid::read(QIODevice &file, const HeifItems &items)
+HeifGrid::Kind HeifGrid::read(QIODevice &file, const HeifItems &items)
 {
     m_items = &items;
     const HeifItems::Item *grid = items.item(items.primary());
-    if (!grid || grid->type != "grid" || !turn(*grid) || !readTiles(file, *grid, m_tiles, m_tileSize) || !crop())
-        return false;
+    if (!grid || grid->type != "grid")
+        return Kind::NotGrid;
+    Kind kind = turn(*grid);
+    if (kind == Kind::Grid)
+        kind = readTiles(file, *grid, m_tiles, m_tileSize);
+    if (kind == Kind::Grid)
+        kind = crop();
+    if (kind != Kind::Grid)
+        return kind;
     for (const int index : grid->properties) {
         if (HeifItems::boxType(items.properties()[index]) == "colr")
             m_colour.append(items.properties()[index]);
@@ -75,17 +82,28 @@ bool HeifGrid::read(QIODevice &file, const HeifItems &items)
         const int rows = m_rows, columns = m_columns;
         const QSize size = m_size;
         QSize alphaTileSize;
-        if (auxiliary->type != "grid" || !readTiles(file, *auxiliary, m_alphaTiles, alphaTileSize)
-            || m_rows != rows || m_columns != columns || m_size != size || alphaTileSize != m_tileSize)
-            return false;
+        if (auxiliary->type != "grid")
+            return refuse(Kind::Unsupported, QStringLiteral("a grid whose alpha is not a grid"));
+        if (const Kind read = readTiles(file, *auxiliary, m_alphaTiles, alphaTileSize); read != Kind::Grid)
+            return read;
+        if (m_rows != rows || m_columns != columns || m_size != size || alphaTileSize != m_tileSize)
+            return refuse(Kind::Unsupported, QStringLiteral("a grid whose alpha has other tiles"));
         m_alphaKind = kind;
         break;
     }
-    return true;
+    return Kind::Grid;
 }
 
-bool HeifGrid::readTiles(QIODevice &file, const HeifItems::Item &grid, QList<quint32> &tiles, QSize &tileSize)
+HeifGrid::Kind HeifGrid::refuse(Kind kind, const QString &problem)
 {
+    m_problem = problem;
+    return kind;
+}
+
+HeifGrid::Kind HeifGrid::readTiles(QIODevice &file, const HeifItems::Item &grid, QList<quint32> &tiles,
+                                   QSize &tileSize)
+{
+    const QString misfit = QStringLiteral("its grid of tiles does not fit together");
     bool cutShort = false;
     const QByteArray data = m_items->data(file, grid, 12, &cutShort);
     BoxCursor descriptor(data);
@@ -95,33 +113,42 @@ bool HeifGrid::readTiles(QIODevice &file, const HeifItems::Item &grid, QList<qui
     m_columns = descriptor.u8() + 1;
     const quint32 width = wide ? descriptor.u32() : descriptor.u16();
     const quint32 height = wide ? descriptor.u32() : descriptor.u16();
-    if (!descriptor.ok() || version != 0 || width == 0 || height == 0 || width > SideLimit || height > SideLimit)
-        return false;
+    if (!descriptor.ok() || version != 0 || width == 0 || height == 0)
+        return refuse(Kind::Damaged, misfit);
+    m_claimedWidth = width;
+    m_claimedHeight = height;
+    if (width > SideLimit || height > SideLimit)
+        return refuse(Kind::TooLarge, {});
     m_size = QSize(int(width), int(height));
 
     tiles = m_items->references("dimg", grid.id);
     if (tiles.size() != m_rows * m_columns)
-        return false;
+        return refuse(Kind::Damaged, misfit);
     QByteArray type;
     for (const quint32 id : tiles) {
         const HeifItems::Item *tile = m_items->item(id);
-        if (!tile || (tile->type != "hvc1" && tile->type != "av01") || (!type.isEmpty() && tile->type != type))
-            return false;
+        if (!tile)
+            return refuse(Kind::Damaged, misfit);
+        if ((tile->type != "hvc1" && tile->type != "av01") || (!type.isEmpty() && tile->type != type))
+            return refuse(Kind::Unsupported, QStringLiteral("a grid of tiles coded as '%1'")
+                                                 .arg(QString::fromLatin1(tile->type.toPercentEncoding())));
         type = tile->type;
         const QSize size = spatialExtent(m_items->property(*tile, "ispe"));
-        if (size.width() < TileSideMinimum || size.height() < TileSideMinimum
-            || (tileSize.isValid() && size != tileSize))
-            return false;
+        if (size.isEmpty() || (tileSize.isValid() && size != tileSize))
+            return refuse(Kind::Damaged, misfit);
+        if (size.width() < TileSideMinimum || size.height() < TileSideMinimum)
+            return refuse(Kind::Unsupported, QStringLiteral("a grid of tiles narrower than %1 pixels").arg(TileSideMinimum));
         tileSize = size;
     }
     // The tiles cover the picture; those on the right and bottom edges may reach past it.
-    return qint64(tileSize.width()) * m_columns >= width && qint64(tileSize.height()) * m_rows >= height;
+    if (qint64(tileSize.width()) * m_columns < width || qint64(tileSize.height()) * m_rows < height)
+        return refuse(Kind::Damaged, misfit);
+    return Kind::Grid;
 }
 
 // The grid's rotations and mirrorings in the order it lists them, and its
-// crop; false where it has a property that changes it which this program
-// does not apply to tiles (a crop after a turn, say).
-bool HeifGrid::turn(const HeifItems::Item &grid)
+// crop, which comes first.
+HeifGrid::Kind HeifGrid::turn(const HeifItems::Item &grid)
 {
     QPoint right(1, 0), down(0, 1);
     for (qsizetype i = 0; i < grid.properties.size(); ++i) {
@@ -143,46 +170,52 @@ bool HeifGrid::turn(const HeifItems::Item &grid)
         } else if (type == "clap" && m_cleanAperture.isEmpty() && right == QPoint(1, 0) && down == QPoint(0, 1)) {
             // A crop applies to the picture before it is turned.
             m_cleanAperture = body;
-        } else if (type == "clap" || (grid.essential[i] && type != "ispe" && type != "colr" && type != "pixi")) {
-            return false;
+        } else if (type == "clap") {
+            return refuse(Kind::Unsupported, QStringLiteral("a grid cropped after it is turned"));
+        } else if (grid.essential[i] && type != "ispe" && type != "colr" && type != "pixi") {
+            return refuse(Kind::Unsupported, QStringLiteral("a grid with a '%1' property")
+                                                 .arg(QString::fromLatin1(type.toPercentEncoding())));
         }
     }
     m_orientation = orientationOf(right, down);
-    return true;
+    return Kind::Grid;
 }
 
 // The clean aperture: a size, and an offset of its centre from the picture's
-// centre, all as fractions. Only a crop on whole pixels is applied by tiles;
-// one on half pixels is left to libheif and its rounding.
-bool HeifGrid::crop()
+// centre, all as fractions. Only a crop on whole pixels is read: a crop on
+// half pixels would need libheif's rounding, which the program does not copy.
+HeifGrid::Kind HeifGrid::crop()
 {
     m_crop = QRect(QPoint(0, 0), m_size);
     if (m_cleanAperture.isEmpty())
-        return true;
+        return Kind::Grid;
     BoxCursor cursor(m_cleanAperture);
     const qint64 width = cursor.u32(), widthDivisor = cursor.u32();
     const qint64 height = cursor.u32(), heightDivisor = cursor.u32();
     const qint64 horizontal = qint32(cursor.u32()), horizontalDivisor = cursor.u32();
     const qint64 vertical = qint32(cursor.u32()), verticalDivisor = cursor.u32();
-    if (!cursor.ok() || widthDivisor == 0 || heightDivisor == 0 || horizontalDivisor == 0 || verticalDivisor == 0
-        || width % widthDivisor != 0 || height % heightDivisor != 0)
-        return false;
-    // (side - 1) / 2 + offset - (clean - 1) / 2, counted in halves of 1 / divisor.
-    const auto start = [](qint64 side, qint64 clean, qint64 offset, qint64 divisor, int &at) {
-        const qint64 halves = (side - clean) * divisor + 2 * offset;
-        if (halves % (2 * divisor) != 0)
-            return false;
-        const qint64 first = halves / (2 * divisor);
-        at = int(first);
-        return clean >= 1 && first >= 0 && first + clean <= side;
-    };
-    QPoint origin;
+    if (!cursor.ok() || widthDivisor == 0 || heightDivisor == 0 || horizontalDivisor == 0 || verticalDivisor == 0)
+        return refuse(Kind::Damaged, QStringLiteral("its crop is damaged"));
+    if (width % widthDivisor != 0 || height % heightDivisor != 0)
+        return refuse(Kind::Unsupported, QStringLiteral("a grid cropped to a fraction of a pixel"));
     const qint64 clean[] = {width / widthDivisor, height / heightDivisor};
-    if (!start(m_size.width(), clean[0], horizontal, horizontalDivisor, origin.rx())
-        || !start(m_size.height(), clean[1], vertical, verticalDivisor, origin.ry()))
-        return false;
-    m_crop = QRect(origin, QSize(int(clean[0]), int(clean[1])));
-    return true;
+    const qint64 sides[] = {m_size.width(), m_size.height()};
+    const qint64 offsets[] = {horizontal, vertical};
+    const qint64 divisors[] = {horizontalDivisor, verticalDivisor};
+    qint64 starts[2];
+    for (int axis = 0; axis < 2; ++axis) {
+        if (clean[axis] < 1 || clean[axis] > sides[axis])
+            return refuse(Kind::Damaged, QStringLiteral("its crop reaches past the picture"));
+        // (side - 1) / 2 + offset - (clean - 1) / 2, counted in halves of 1 / divisor.
+        const qint64 halves = (sides[axis] - clean[axis]) * divisors[axis] + 2 * offsets[axis];
+        if (halves % (2 * divisors[axis]) != 0)
+            return refuse(Kind::Unsupported, QStringLiteral("a grid cropped on half pixels"));
+        starts[axis] = halves / (2 * divisors[axis]);
+        if (starts[axis] < 0 || starts[axis] > sides[axis] - clean[axis])
+            return refuse(Kind::Damaged, QStringLiteral("its crop reaches past the picture"));
+    }
+    m_crop = QRect(int(starts[0]), int(starts[1]), int(clean[0]), int(clean[1]));
+    return Kind::Grid;
 }
 
 HeifTileFile::Picture HeifGrid::picture(QIODevice &file, quint32 id, bool alpha, qint64 limit, bool &cutShort) const

@@ -7,6 +7,7 @@
 #include <QList>
 #include <QRect>
 #include <QSize>
+#include <QString>
 
 class QIODevice;
 
@@ -18,10 +19,22 @@ namespace picture {
 class HeifGrid
 {
 public:
-    // False where the primary picture is not a grid, or one that is read
-    // whole: cropped at half pixels or after it is turned, its alpha not a
-    // grid of the same tiles, or put together wrongly (libheif then says how).
-    bool read(QIODevice &file, const HeifItems &items);
+    enum class Kind {
+        NotGrid,      // the primary picture is not a grid
+        Grid,         // read by its tiles
+        Unsupported,  // a grid of a kind this program does not read; problem() says which
+        Damaged,      // a grid that does not fit together; problem() says how
+        TooLarge,     // a grid beyond 16-bit sides
+    };
+
+    // libheif is never given a grid to decode whole: its grid decoding reads
+    // past a tile it decoded smaller than the grid says (found by fuzzing),
+    // so a grid is read by its tiles or refused.
+    Kind read(QIODevice &file, const HeifItems &items);
+    QString problem() const { return m_problem; }
+    // The sides the grid claims, also where they are too large.
+    qint64 claimedWidth() const { return m_claimedWidth; }
+    qint64 claimedHeight() const { return m_claimedHeight; }
 
     // The picture as stored, cropped but not yet turned; where it lies on the grid.
     QSize size() const { return m_crop.size(); }
@@ -37,9 +50,10 @@ public:
     QByteArray tileFile(QIODevice &file, int row, int column, qint64 limit, bool &cutShort) const;
 
 private:
-    bool readTiles(QIODevice &file, const HeifItems::Item &grid, QList<quint32> &tiles, QSize &tileSize);
-    bool turn(const HeifItems::Item &grid);
-    bool crop();
+    Kind refuse(Kind kind, const QString &problem);
+    Kind readTiles(QIODevice &file, const HeifItems::Item &grid, QList<quint32> &tiles, QSize &tileSize);
+    Kind turn(const HeifItems::Item &grid);
+    Kind crop();
     HeifTileFile::Picture picture(QIODevice &file, quint32 id, bool alpha, qint64 limit, bool &cutShort) const;
 
     const HeifItems *m_items = nullptr;
@@ -54,6 +68,9 @@ private:
     QList<quint32> m_alphaTiles;  // the same, or none
     QList<QByteArray> m_colour;   // the grid's colr boxes, which its tiles take
     QByteArray m_alphaKind;       // the alpha grid's auxC box
+    QString m_problem;
+    qint64 m_claimedWidth = 0;
+    qint64 m_claimedHeight = 0;
 };
 
 } // namespace picture

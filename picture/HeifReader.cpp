@@ -90,13 +90,18 @@ bool boxesRunPastEnd(QIODevice &file)
     return false;
 }
 
+QString cannotRead(const QString &detail)
+{
+    return QStringLiteral("it is a HEIF picture of a kind this program cannot read (%1).").arg(detail);
+}
+
 QString refusal(const heif_error &error, const Source &source)
 {
     if (source.cutShort || error.subcode == heif_suberror_End_of_data || boxesRunPastEnd(*source.file))
         return reasons::incomplete();
     const QString detail = QString::fromUtf8(error.message);
     if (error.code == heif_error_Unsupported_feature || error.code == heif_error_Unsupported_filetype)
-        return QStringLiteral("it is a HEIF picture of a kind this program cannot read (%1).").arg(detail);
+        return cannotRead(detail);
     if (error.code == heif_error_Memory_allocation_error)
         return reasons::tooLarge(0, 0);
     return reasons::damaged(QStringLiteral("HEIF"), detail);
@@ -200,8 +205,10 @@ QString decodeInto(const HeifLibrary &lib, const heif_image_handle *handle, QRec
 
 // libheif decodes the whole picture, turned upright by the file's rotation
 // and mirroring and cut to its crop; the file's EXIF orientation is left
-// alone, as HEIF asks readers to do.
-QString readWhole(const HeifLibrary &lib, QIODevice &file, QSize shown, StoredPicture &out)
+// alone, as HEIF asks readers to do. A file whose boxes the program has not
+// `understood` is only read, for libheif's reason to refuse it, never
+// decoded: its primary picture might be a grid.
+QString readWhole(const HeifLibrary &lib, QIODevice &file, bool understood, QSize shown, StoredPicture &out)
 {
     const Context context(lib.heif_context_alloc(), lib.heif_context_free);
     if (!context)
@@ -220,6 +227,8 @@ QString readWhole(const HeifLibrary &lib, QIODevice &file, QSize shown, StoredPi
     if (error.code != heif_error_Ok)
         return refusal(error, input);
     const Handle handle(rawHandle, lib.heif_image_handle_release);
+    if (!understood)
+        return reasons::damaged(QStringLiteral("HEIF"), QStringLiteral("its boxes cannot be read"));
 
     const qint64 width = lib.heif_image_handle_get_width(handle.get());
     const qint64 height = lib.heif_image_handle_get_height(handle.get());
@@ -310,8 +319,25 @@ QString readHeif(QIODevice &file, QSize shown, StoredPicture &out)
 
     HeifItems items;
     HeifGrid grid;
-    const QString problem =
-        items.read(file) && grid.read(file, items) ? readGrid(lib, file, grid, shown, out) : readWhole(lib, file, shown, out);
+    const bool understood = items.read(file);
+    QString problem;
+    switch (understood ? grid.read(file, items) : HeifGrid::Kind::NotGrid) {
+    case HeifGrid::Kind::NotGrid:
+        problem = readWhole(lib, file, understood, shown, out);
+        break;
+    case HeifGrid::Kind::Grid:
+        problem = readGrid(lib, file, grid, shown, out);
+        break;
+    case HeifGrid::Kind::Unsupported:
+        problem = cannotRead(grid.problem());
+        break;
+    case HeifGrid::Kind::Damaged:
+        problem = reasons::damaged(QStringLiteral("HEIF"), grid.problem());
+        break;
+    case HeifGrid::Kind::TooLarge:
+        problem = reasons::tooLarge(grid.claimedWidth(), grid.claimedHeight());
+        break;
+    }
     if (!problem.isEmpty())
         out.pixels = QImage();
     return problem;

@@ -221,9 +221,6 @@ void TestHeifReader::gridMatchesReference_data()
                                      << QStringList();
     QTest::newRow("cropped by clap, then irot 1")
         << "grid64-clap-irot1.heic" << Orientation::LeftBottom << false << QString() << QStringList();
-    // Left to libheif, which turns it itself.
-    QTest::newRow("cropped on half pixels") << "grid64-clap-half.heic" << Orientation::TopLeft << false << QString()
-                                            << QStringList();
     QTest::newRow("ICC profile on the grid, none on its tiles") << "grid64-swapped.heic" << Orientation::TopLeft << true << QString() << QStringList();
     QTest::newRow("alpha grid and ICC profile") << "grid64-alpha-swapped.heic" << Orientation::TopLeft << true << QString() << QStringList();
     QTest::newRow("AVIF 10-bit grid by avifenc") << "grid-10bit.avif" << Orientation::TopLeft << false << QString() << QStringList();
@@ -332,10 +329,12 @@ void TestHeifReader::refuses_data()
     QByteArray garbledTile = grid;
     garbledTile.replace(grid.indexOf("mdat") + 8, 64, QByteArray(64, '\x55'));
     QTest::newRow("grid's first tile garbled") << garbledTile << "damaged";
-    // Six columns named, five tiles a row given: left to libheif, which says so.
+    // Six columns named, five tiles a row given.
     QByteArray miscounted = grid;
     miscounted[grid.indexOf("idat") + 4 + 3] = 5;
     QTest::newRow("grid naming more tiles than it has") << miscounted << "damaged";
+    // Its corner would take libheif's rounding, which the reader does not copy.
+    QTest::newRow("grid cropped on half pixels") << m_files.bytes("grid64-clap-half.heic") << "cannot read";
 }
 
 // Refused with the right reason, within the memory budget.
