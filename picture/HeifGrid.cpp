@@ -137,7 +137,8 @@ HeifGrid::Kind HeifGrid::readTiles(QIODevice &file, const HeifItems::Item &grid,
         if (size.isEmpty() || (tileSize.isValid() && size != tileSize))
             return refuse(Kind::Damaged, misfit);
         if (size.width() < TileSideMinimum || size.height() < TileSideMinimum)
-            return refuse(Kind::Unsupported, QStringLiteral("a grid of tiles narrower than %1 pixels").arg(TileSideMinimum));
+            return refuse(Kind::Unsupported,
+                          QStringLiteral("a grid of tiles narrower than %1 pixels").arg(TileSideMinimum));
         tileSize = size;
     }
     // The tiles cover the picture; those on the right and bottom edges may reach past it.

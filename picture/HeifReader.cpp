@@ -169,7 +169,8 @@ int eightBits(const uint8_t *sample, int bits)
 }
 
 // Decodes the picture and copies its `from` into `into` at `at`.
-QString decodeInto(const HeifLibrary &lib, const heif_image_handle *handle, QRect from, QImage &into, QPoint at, const Source &input)
+QString decodeInto(const HeifLibrary &lib, const heif_image_handle *handle, QRect from, QImage &into, QPoint at,
+                   const Source &input)
 {
     const bool alpha = lib.heif_image_handle_has_alpha_channel(handle);
     const bool deep = lib.heif_image_handle_get_luma_bits_per_pixel(handle) > 8;

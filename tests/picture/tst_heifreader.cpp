@@ -211,23 +211,25 @@ void TestHeifReader::gridMatchesReference_data()
     QTest::addColumn<QString>("reference");    // decoded by heif-convert; the file itself where empty
     QTest::addColumn<QStringList>("turn");     // what turns that decode as the file is turned
 
-    QTest::newRow("corner inside one tile") << "grid256.heic" << Orientation::TopLeft << false << QString() << QStringList();
-    QTest::newRow("corner across 3 x 3 tiles") << "grid64.heic" << Orientation::TopLeft << false << QString() << QStringList();
-    QTest::newRow("irot 1: a quarter anticlockwise") << "grid64-irot1.heic" << Orientation::LeftBottom << false << QString() << QStringList();
-    QTest::newRow("irot 2: half round") << "grid64-irot2.heic" << Orientation::BottomRight << false << QString() << QStringList();
-    QTest::newRow("irot 3 then imir 0") << "grid64-irot3-imir0.heic" << Orientation::RightBottom << false << QString() << QStringList();
-    QTest::newRow("imir 1: left and right swapped") << "grid64-imir1.heic" << Orientation::TopRight << false << QString() << QStringList();
-    QTest::newRow("cropped by clap") << "grid64-clap.heic" << Orientation::TopLeft << false << QString()
-                                     << QStringList();
-    QTest::newRow("cropped by clap, then irot 1")
-        << "grid64-clap-irot1.heic" << Orientation::LeftBottom << false << QString() << QStringList();
-    QTest::newRow("ICC profile on the grid, none on its tiles") << "grid64-swapped.heic" << Orientation::TopLeft << true << QString() << QStringList();
-    QTest::newRow("alpha grid and ICC profile") << "grid64-alpha-swapped.heic" << Orientation::TopLeft << true << QString() << QStringList();
-    QTest::newRow("AVIF 10-bit grid by avifenc") << "grid-10bit.avif" << Orientation::TopLeft << false << QString() << QStringList();
+    const auto row = [](const char *name, const char *file, Orientation orientation, bool hasProfile,
+                        const QString &reference = {}, const QStringList &turn = {}) {
+        QTest::newRow(name) << QString(file) << orientation << hasProfile << reference << turn;
+    };
+    row("corner inside one tile", "grid256.heic", Orientation::TopLeft, false);
+    row("corner across 3 x 3 tiles", "grid64.heic", Orientation::TopLeft, false);
+    row("irot 1: a quarter anticlockwise", "grid64-irot1.heic", Orientation::LeftBottom, false);
+    row("irot 2: half round", "grid64-irot2.heic", Orientation::BottomRight, false);
+    row("irot 3 then imir 0", "grid64-irot3-imir0.heic", Orientation::RightBottom, false);
+    row("imir 1: left and right swapped", "grid64-imir1.heic", Orientation::TopRight, false);
+    row("cropped by clap", "grid64-clap.heic", Orientation::TopLeft, false);
+    row("cropped by clap, then irot 1", "grid64-clap-irot1.heic", Orientation::LeftBottom, false);
+    row("ICC profile on the grid, none on its tiles", "grid64-swapped.heic", Orientation::TopLeft, true);
+    row("alpha grid and ICC profile", "grid64-alpha-swapped.heic", Orientation::TopLeft, true);
+    row("AVIF 10-bit grid by avifenc", "grid-10bit.avif", Orientation::TopLeft, false);
     // heif-convert 1.15 loses the alpha of this turned grid and leaves a
     // black column: the same grid unturned, turned by ImageMagick, instead.
-    QTest::newRow("AVIF grid by avifenc: alpha, profile, irot 1")
-        << "grid-alpha-irot1.avif" << Orientation::LeftBottom << true << "grid-alpha.avif" << QStringList{"-rotate", "-90"};
+    row("AVIF grid by avifenc: alpha, profile, irot 1", "grid-alpha-irot1.avif", Orientation::LeftBottom, true,
+        "grid-alpha.avif", {"-rotate", "-90"});
 }
 
 // A grid's tiles under the corner, decoded one by one and turned upright by
@@ -247,7 +249,8 @@ void TestHeifReader::gridMatchesReference()
     QCOMPARE(first.orientation, orientation);
     QCOMPARE(first.iccProfile, hasProfile ? m_files.bytes("swapped.icc") : QByteArray());
 
-    run("heif-convert", {"--quiet", m_files.path(reference.isEmpty() ? file : reference), m_files.path("reference.png")});
+    const QString decoded = m_files.path(reference.isEmpty() ? file : reference);
+    run("heif-convert", {"--quiet", decoded, m_files.path("reference.png")});
     QSize whole = QImage(m_files.path("reference.png")).size();
     if (!turn.isEmpty())
         whole.transpose();  // the rows turn by quarter turns only
