@@ -27,9 +27,9 @@ public:
         TooLarge,     // a grid beyond 16-bit sides
     };
 
-    // libheif is never given a grid to decode whole: its grid decoding reads
-    // past a tile it decoded smaller than the grid says (found by fuzzing),
-    // so a grid is read by its tiles or refused.
+    // libheif is never given a grid to decode whole: fuzzing made its grid
+    // decoding read past the end of a buffer of its own, so a grid is read
+    // by its tiles or refused.
     Kind read(QIODevice &file, const HeifItems &items);
     QString problem() const { return m_problem; }
     // The sides the grid claims, also where they are too large.
