@@ -4,7 +4,7 @@
 #include "Composition.h"
 #include "MessageBox.h"
 #include "OpenFileDialog.h"
-#include "PictureInput.h"
+#include "PictureInputModule.h"
 #include "Probe.h"
 #include "ReadableText.h"
 #include "Separation.h"
@@ -85,7 +85,7 @@ void Form1::Command2_Click()
     OpenFileDialog dialog(this);
     if (!dialog.ShowOpen())
         return;
-    const picture::Loaded loaded = picture::load(dialog.filename(), ui->Picture2->contentsRect().size());
+    const picture::Loaded loaded = PictureInputModule::load(dialog.filename(), ui->Picture2->contentsRect().size());
     if (!loaded.error.isEmpty()) {
         MessageBox::warn(this, loaded.error);
         return;

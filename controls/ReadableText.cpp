@@ -8,12 +8,29 @@
 
 namespace {
 
+// An sRGB channel made linear: x^2.4 above the toe, for x = (channel + 0.055) / 1.055.
+// std::pow would be the one call into libm while the window starts, and its
+// code and tables fault in about 200 KB of peak memory there (bench-peak-rss).
+// So x^2.4 = x^2 * y with y = x^0.4, the root of y^5 = x^2: Newton's method
+// reaches it to double precision in six steps from x^0.25, which lies above
+// it for x in (0, 1].
+double linear(double channel)
+{
+    if (channel <= 0.04045)
+        return channel / 12.92;
+    const double x = (channel + 0.055) / 1.055;
+    const double square = x * x;
+    double y = std::sqrt(std::sqrt(x));
+    for (int step = 0; step < 6; ++step) {
+        const double y4 = y * y * y * y;
+        y -= (y4 * y - square) / (5 * y4);
+    }
+    return square * y;
+}
+
 // Relative luminance of an sRGB colour, as WCAG 2 defines it.
 double luminance(const QColor &c)
 {
-    const auto linear = [](double channel) {
-        return channel <= 0.04045 ? channel / 12.92 : std::pow((channel + 0.055) / 1.055, 2.4);
-    };
     return 0.2126 * linear(c.redF()) + 0.7152 * linear(c.greenF()) + 0.0722 * linear(c.blueF());
 }
 

@@ -60,3 +60,8 @@ Loaded load(const QString &path, QSize shownArea)
 }
 
 } // namespace picture
+
+void picture_load(const QString &path, QSize shownArea, picture::Loaded &out)
+{
+    out = picture::load(path, shownArea);
+}

@@ -18,3 +18,7 @@ struct Loaded
 Loaded load(const QString &path, QSize shownArea);
 
 } // namespace picture
+
+// load() under a plain name, for the program, which loads this library on its
+// first image input rather than at start (PictureInputModule).
+extern "C" void picture_load(const QString &path, QSize shownArea, picture::Loaded &out);

@@ -70,7 +70,7 @@ echo "Depends: $depends"
 # Names with a trailing space or comma so that libqt6gui6 does not match a
 # hypothetical libqt6gui6-extra.
 for needed in libqt6core6 libqt6gui6 libqt6widgets6 qt6-qpa-plugins qt6-wayland qt6-image-formats-plugins \
-              fonts-ipafont-gothic; do
+              fonts-ipafont-gothic libtiff6 libheif1; do
   grep -Eq "(^|, )$needed( |,|$)" <<<"$depends" || fail "Depends lacks $needed"
 done
 [[ "$(dpkg-deb -f "$deb" Package)" == "$PACKAGE" ]] || fail "package name is not $PACKAGE"
@@ -81,13 +81,18 @@ dpkg-deb -x "$deb" "$content"
 exe="$content/usr/bin/$PACKAGE"
 desktop="$content/usr/share/applications/$APP_ID.desktop"
 metainfo="$content/usr/share/metainfo/$APP_ID.metainfo.xml"
-for f in "$exe" "$desktop" "$metainfo" "$content/usr/share/icons/hicolor/scalable/apps/$APP_ID.svg"; do
+# The program loads its picture input library from ../lib/rgb-separation.
+picture_lib="$content/usr/lib/$PACKAGE/librgbsep-picture.so"
+for f in "$exe" "$picture_lib" "$desktop" "$metainfo" "$content/usr/share/icons/hicolor/scalable/apps/$APP_ID.svg"; do
   [[ -f "$f" ]] || fail "package lacks ${f#"$content"}"
 done
 file -b "$exe" | grep -q "ELF 64-bit LSB pie executable" || fail "$exe is not an executable: $(file -b "$exe")"
 # A run path in /usr/bin would let a stray library beside it be loaded.
 if readelf -d "$exe" 2>/dev/null | grep -Eq "RPATH|RUNPATH"; then
   fail "installed executable carries a run path: $(readelf -d "$exe" | grep -E 'RPATH|RUNPATH')"
+fi
+if readelf -d "$picture_lib" 2>/dev/null | grep -Eq "RPATH|RUNPATH"; then
+  fail "installed picture library carries a run path"
 fi
 for size in 16 32 48 64 128 256; do
   png="$content/usr/share/icons/hicolor/${size}x${size}/apps/$APP_ID.png"
@@ -178,6 +183,13 @@ kill -0 "$app_pid" 2>/dev/null || fail "the program exited right after showing i
 kill "$app_pid"
 wait "$app_pid" 2>/dev/null || true
 app_pid=""
+
+# The installed program finds its picture input library only where the
+# package puts it; the end-to-end image-input group shows that it does.
+if [[ -z "$prefix" ]]; then
+  step "choose pictures in the installed program"
+  python3 "$ROOT/tests/e2e/run_e2e.py" --binary "$program" file-input || fail "image input failed in the installed program"
+fi
 
 step "start the installed program natively under Wayland (headless weston)"
 # The Wayland platform plugin comes only from the qt6-wayland dependency; with

@@ -1,6 +1,7 @@
 #include "ApplicationSetup.h"
 #include "FormWindow.h"
 
+#include <QFile>
 #include <QMessageBox>
 #include <QScreen>
 #include <QSignalSpy>
@@ -63,6 +64,25 @@ class TestForm1 : public QObject
 
 private slots:
     void initTestCase() { setUpApplication(); }
+
+    // Loaded at start, the picture libraries would cost every start time and
+    // memory. Runs before any other test has chosen a file.
+    void picture_libraries_load_on_the_first_image_input()
+    {
+        const auto mapped = [](const QByteArray &library) {
+            QFile maps(QStringLiteral("/proc/self/maps"));
+            return maps.open(QIODevice::ReadOnly) && maps.readAll().contains(library);
+        };
+        Window w;
+        QVERIFY(!mapped("/librgbsep-picture.so"));
+        QVERIFY(!mapped("/libtiff.so"));
+        QTemporaryDir dir;
+        const QString path = dir.filePath("small.png");
+        QVERIFY(QImage(4, 3, QImage::Format_RGB32).save(path));
+        QVERIFY(!w.inputImage(path).shown);
+        QVERIFY(mapped("/librgbsep-picture.so"));
+        QVERIFY(mapped("/libtiff.so"));
+    }
 
     void window()
     {
