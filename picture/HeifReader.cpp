@@ -1,4 +1,6 @@
+#include "HeifGrid.h"
 #include "HeifLibrary.h"
+#include "HeifItems.h"
 #include "Orientation.h"
 #include "Readers.h"
 #include "Reasons.h"
@@ -12,22 +14,21 @@
 namespace picture {
 namespace {
 
-// libheif decodes the whole picture: the decoder's own frames, the planes it
-// hands over, a turned copy of them and the RGB(A) result. Measured peak
-// growth a pixel with libheif 1.15 and libde265 (bench/, docs/limits.md):
-// 10 bytes at 8 bits, 12 turned, 12 with alpha, 24 at 10 bits; the estimate
-// takes the turned copy always, as the file's rotation is not known here.
+// What libheif takes to decode a picture whole: the decoder's own frames,
+// the planes it hands over, a turned copy of them and the RGB(A) result.
+// Measured peak growth a pixel with libheif 1.15 and libde265 (bench/,
+// docs/limits.md): 10.3 bytes at 8 bits, turned or not, 11.3 with alpha,
+// 26.7 at 10 bits. An earlier measure gave 12 turned, so the estimate keeps
+// that margin over each.
 qint64 decodeCost(qint64 pixels, bool deep, bool alpha)
 {
     const qint64 perPixel = (deep ? 28 : 12) + (alpha ? (deep ? 4 : 2) : 0);
     return pixels * perPixel;
 }
 
-// libheif 1.15 can decode only a whole picture, and a phone's 12-megapixel
-// photo costs about 140 MiB that way. Holding HEIF to the common budget would
-// refuse the pictures most phones take, so it has an allowance of its own:
-// 8-bit pictures open up to about 22 megapixels, 10-bit ones up to about 9.
-constexpr qint64 HeifBudget = 256 * 1024 * 1024;
+// A tile's coded data, held twice while its file is built; a camera's
+// 512 x 512 tile takes well under 1 MiB.
+constexpr qint64 TileDataLimit = 8 * 1024 * 1024;
 
 // HEIF sides are 32-bit; a side beyond this is refused before anything is decoded.
 constexpr int SideLimit = 65535;
@@ -89,13 +90,18 @@ bool boxesRunPastEnd(QIODevice &file)
     return false;
 }
 
+QString cannotRead(const QString &detail)
+{
+    return QStringLiteral("it is a HEIF picture of a kind this program cannot read (%1).").arg(detail);
+}
+
 QString refusal(const heif_error &error, const Source &source)
 {
     if (source.cutShort || error.subcode == heif_suberror_End_of_data || boxesRunPastEnd(*source.file))
         return reasons::incomplete();
     const QString detail = QString::fromUtf8(error.message);
     if (error.code == heif_error_Unsupported_feature || error.code == heif_error_Unsupported_filetype)
-        return QStringLiteral("it is a HEIF picture of a kind this program cannot read (%1).").arg(detail);
+        return cannotRead(detail);
     if (error.code == heif_error_Memory_allocation_error)
         return reasons::tooLarge(0, 0);
     return reasons::damaged(QStringLiteral("HEIF"), detail);
@@ -162,6 +168,145 @@ int eightBits(const uint8_t *sample, int bits)
     return (value * 255 + max / 2) / max;
 }
 
+// Decodes the picture and copies its `from` into `into` at `at`.
+QString decodeInto(const HeifLibrary &lib, const heif_image_handle *handle, QRect from, QImage &into, QPoint at,
+                   const Source &input)
+{
+    const bool alpha = lib.heif_image_handle_has_alpha_channel(handle);
+    const bool deep = lib.heif_image_handle_get_luma_bits_per_pixel(handle) > 8;
+    const Options options(lib.heif_decoding_options_alloc(), lib.heif_decoding_options_free);
+    options->strict_decoding = 1;
+    const heif_chroma chroma = deep ? (alpha ? heif_chroma_interleaved_RRGGBBAA_LE : heif_chroma_interleaved_RRGGBB_LE)
+                                    : (alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB);
+    heif_image *rawImage = nullptr;
+    const heif_error error = lib.heif_decode_image(handle, &rawImage, heif_colorspace_RGB, chroma, options.get());
+    // An image handed over with an error is released like any other.
+    const Image image(rawImage, lib.heif_image_release);
+    if (error.code != heif_error_Ok)
+        return refusal(error, input);
+
+    int stride = 0;
+    const uint8_t *plane = lib.heif_image_get_plane_readonly(image.get(), heif_channel_interleaved, &stride);
+    if (!plane || lib.heif_image_get_width(image.get(), heif_channel_interleaved) < from.right() + 1
+        || lib.heif_image_get_height(image.get(), heif_channel_interleaved) < from.bottom() + 1)
+        return reasons::damaged(QStringLiteral("HEIF"));
+    const int channels = alpha ? 4 : 3;
+    const int sampleBytes = deep ? 2 : 1;
+    const int storedBits = deep ? lib.heif_image_get_bits_per_pixel_range(image.get(), heif_channel_interleaved) : 8;
+    for (int y = 0; y < from.height(); ++y) {
+        const uint8_t *p = plane + qsizetype(from.top() + y) * stride + qsizetype(from.left()) * channels * sampleBytes;
+        auto *line = reinterpret_cast<QRgb *>(into.scanLine(at.y() + y)) + at.x();
+        for (int x = 0; x < from.width(); ++x, p += channels * sampleBytes) {
+            const auto sample = [&](int c) { return deep ? eightBits(p + c * 2, storedBits) : int(p[c]); };
+            line[x] = qRgba(sample(0), sample(1), sample(2), alpha ? sample(3) : 255);
+        }
+    }
+    return {};
+}
+
+// libheif decodes the whole picture, turned upright by the file's rotation
+// and mirroring and cut to its crop; the file's EXIF orientation is left
+// alone, as HEIF asks readers to do. A file whose boxes the program has not
+// `understood` is only read, for libheif's reason to refuse it, never
+// decoded: its primary picture might be a grid.
+QString readWhole(const HeifLibrary &lib, QIODevice &file, bool understood, QSize shown, StoredPicture &out)
+{
+    const Context context(lib.heif_context_alloc(), lib.heif_context_free);
+    if (!context)
+        return reasons::tooLarge(0, 0);
+    lib.heif_context_set_maximum_image_size_limit(context.get(), SideLimit);
+    Source input;
+    input.file = &file;
+    if (!file.seek(0))
+        return reasons::incomplete();
+    heif_error error = lib.heif_context_read_from_reader(context.get(), &SourceReader, &input, nullptr);
+    if (error.code != heif_error_Ok)
+        return refusal(error, input);
+
+    heif_image_handle *rawHandle = nullptr;
+    error = lib.heif_context_get_primary_image_handle(context.get(), &rawHandle);
+    if (error.code != heif_error_Ok)
+        return refusal(error, input);
+    const Handle handle(rawHandle, lib.heif_image_handle_release);
+    if (!understood)
+        return reasons::damaged(QStringLiteral("HEIF"), QStringLiteral("its boxes cannot be read"));
+
+    const qint64 width = lib.heif_image_handle_get_width(handle.get());
+    const qint64 height = lib.heif_image_handle_get_height(handle.get());
+    const int bits = lib.heif_image_handle_get_luma_bits_per_pixel(handle.get());
+    if (width <= 0 || height <= 0 || bits <= 0 || bits > 16)
+        return reasons::damaged(QStringLiteral("HEIF"));
+    if (decodeCost(width * height, bits > 8, lib.heif_image_handle_has_alpha_channel(handle.get())) > MemoryBudget)
+        return reasons::tooLarge(width, height);
+
+    out.size = QSize(int(width), int(height));
+    out.orientation = Orientation::TopLeft;
+    out.model = ColourModel::Rgb;
+    out.iccProfile = profile(lib, handle.get());
+    out.region = storedRegion(out.size, out.orientation, shown);
+    out.pixels = QImage(out.region.size(), QImage::Format_ARGB32);
+    if (out.pixels.isNull())
+        return reasons::tooLarge(width, height);
+    return decodeInto(lib, handle.get(), out.region, out.pixels, QPoint(0, 0), input);
+}
+
+// Only the tiles under the shown corner of the cropped grid are decoded, one
+// at a time, each from a file of its own; the grid's rotation and mirroring
+// are left for the caller to apply to the corner, as with other formats.
+QString readGrid(const HeifLibrary &lib, QIODevice &file, const HeifGrid &grid, QSize shown, StoredPicture &out)
+{
+    out.size = grid.size();
+    out.orientation = grid.orientation();
+    out.model = ColourModel::Rgb;
+    out.region = storedRegion(out.size, out.orientation, shown);
+    out.pixels = QImage(out.region.size(), QImage::Format_ARGB32);
+    if (out.pixels.isNull())
+        return reasons::tooLarge(out.size.width(), out.size.height());
+    Source input;
+    input.file = &file;
+    const QSize tile = grid.tileSize();
+    const QRect onGrid = out.region.translated(grid.origin());
+    for (int row = onGrid.top() / tile.height(); row <= onGrid.bottom() / tile.height(); ++row) {
+        for (int column = onGrid.left() / tile.width(); column <= onGrid.right() / tile.width(); ++column) {
+            const QRect cell(QPoint(column * tile.width(), row * tile.height()), tile);
+            const QRect part = cell & onGrid;
+            bool cutShort = false;
+            const QByteArray tileFile = grid.tileFile(file, row, column, TileDataLimit, cutShort);
+            if (cutShort)
+                return reasons::incomplete();
+            if (tileFile.isEmpty())
+                return reasons::damaged(QStringLiteral("HEIF"), QStringLiteral("a tile cannot be read"));
+
+            const Context context(lib.heif_context_alloc(), lib.heif_context_free);
+            if (!context)
+                return reasons::tooLarge(0, 0);
+            lib.heif_context_set_maximum_image_size_limit(context.get(), SideLimit);
+            heif_error error = lib.heif_context_read_from_memory_without_copy(context.get(), tileFile.constData(),
+                                                                          size_t(tileFile.size()), nullptr);
+            heif_image_handle *rawHandle = nullptr;
+            if (error.code == heif_error_Ok)
+                error = lib.heif_context_get_primary_image_handle(context.get(), &rawHandle);
+            const Handle handle(rawHandle, lib.heif_image_handle_release);
+            if (error.code != heif_error_Ok)
+                return refusal(error, input);
+            if (lib.heif_image_handle_get_width(handle.get()) != tile.width()
+                || lib.heif_image_handle_get_height(handle.get()) != tile.height())
+                return reasons::damaged(QStringLiteral("HEIF"), QStringLiteral("a tile is not the grid's size"));
+            const bool deep = lib.heif_image_handle_get_luma_bits_per_pixel(handle.get()) > 8;
+            const bool alpha = lib.heif_image_handle_has_alpha_channel(handle.get());
+            if (decodeCost(qint64(tile.width()) * tile.height(), deep, alpha) + 2 * tileFile.size() > MemoryBudget)
+                return reasons::tooLarge(out.size.width(), out.size.height());
+            if (out.iccProfile.isNull())
+                out.iccProfile = profile(lib, handle.get());
+            if (QString problem = decodeInto(lib, handle.get(), part.translated(-cell.topLeft()), out.pixels,
+                                             part.topLeft() - onGrid.topLeft(), input);
+                !problem.isEmpty())
+                return problem;
+        }
+    }
+    return {};
+}
+
 } // namespace
 
 QString readHeif(QIODevice &file, QSize shown, StoredPicture &out)
@@ -173,74 +318,30 @@ QString readHeif(QIODevice &file, QSize shown, StoredPicture &out)
             .arg(why);
     const HeifLibrary &lib = *loaded;
 
-    const Context context(lib.heif_context_alloc(), lib.heif_context_free);
-    if (!context)
-        return reasons::tooLarge(0, 0);
-    lib.heif_context_set_maximum_image_size_limit(context.get(), SideLimit);
-    Source input;
-    input.file = &file;
-    heif_error error = lib.heif_context_read_from_reader(context.get(), &SourceReader, &input, nullptr);
-    if (error.code != heif_error_Ok)
-        return refusal(error, input);
-
-    heif_image_handle *rawHandle = nullptr;
-    error = lib.heif_context_get_primary_image_handle(context.get(), &rawHandle);
-    if (error.code != heif_error_Ok)
-        return refusal(error, input);
-    const Handle handle(rawHandle, lib.heif_image_handle_release);
-
-    // The size once libheif has applied the file's rotation, mirroring and
-    // crop; the file's EXIF orientation is left alone, as HEIF asks readers
-    // to do: the transformations above are what turns the picture upright.
-    const qint64 width = lib.heif_image_handle_get_width(handle.get());
-    const qint64 height = lib.heif_image_handle_get_height(handle.get());
-    const int bits = lib.heif_image_handle_get_luma_bits_per_pixel(handle.get());
-    const bool alpha = lib.heif_image_handle_has_alpha_channel(handle.get());
-    const bool deep = bits > 8;
-    if (width <= 0 || height <= 0 || bits <= 0 || bits > 16)
-        return reasons::damaged(QStringLiteral("HEIF"));
-    if (decodeCost(width * height, deep, alpha) > HeifBudget)
-        return reasons::tooLarge(width, height);
-
-    out.size = QSize(int(width), int(height));
-    out.orientation = Orientation::TopLeft;
-    out.model = ColourModel::Rgb;
-    out.iccProfile = profile(lib, handle.get());
-    out.region = storedRegion(out.size, out.orientation, shown);
-
-    const Options options(lib.heif_decoding_options_alloc(), lib.heif_decoding_options_free);
-    options->strict_decoding = 1;
-    const heif_chroma chroma = deep ? (alpha ? heif_chroma_interleaved_RRGGBBAA_LE : heif_chroma_interleaved_RRGGBB_LE)
-                                    : (alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB);
-    heif_image *rawImage = nullptr;
-    error = lib.heif_decode_image(handle.get(), &rawImage, heif_colorspace_RGB, chroma, options.get());
-    // An image handed over with an error is released like any other.
-    const Image image(rawImage, lib.heif_image_release);
-    if (error.code != heif_error_Ok)
-        return refusal(error, input);
-
-    int stride = 0;
-    const uint8_t *plane = lib.heif_image_get_plane_readonly(image.get(), heif_channel_interleaved, &stride);
-    if (!plane || lib.heif_image_get_width(image.get(), heif_channel_interleaved) < out.region.right() + 1
-        || lib.heif_image_get_height(image.get(), heif_channel_interleaved) < out.region.bottom() + 1)
-        return reasons::damaged(QStringLiteral("HEIF"));
-    const int channels = alpha ? 4 : 3;
-    const int sampleBytes = deep ? 2 : 1;
-    const int storedBits = deep ? lib.heif_image_get_bits_per_pixel_range(image.get(), heif_channel_interleaved) : 8;
-
-    out.pixels = QImage(out.region.size(), QImage::Format_ARGB32);
-    if (out.pixels.isNull())
-        return reasons::tooLarge(width, height);
-    for (int y = 0; y < out.region.height(); ++y) {
-        const uint8_t *p = plane + qsizetype(out.region.top() + y) * stride
-            + qsizetype(out.region.left()) * channels * sampleBytes;
-        auto *line = reinterpret_cast<QRgb *>(out.pixels.scanLine(y));
-        for (int x = 0; x < out.region.width(); ++x, p += channels * sampleBytes) {
-            const auto at = [&](int c) { return deep ? eightBits(p + c * 2, storedBits) : int(p[c]); };
-            line[x] = qRgba(at(0), at(1), at(2), alpha ? at(3) : 255);
-        }
+    HeifItems items;
+    HeifGrid grid;
+    const bool understood = items.read(file);
+    QString problem;
+    switch (understood ? grid.read(file, items) : HeifGrid::Kind::NotGrid) {
+    case HeifGrid::Kind::NotGrid:
+        problem = readWhole(lib, file, understood, shown, out);
+        break;
+    case HeifGrid::Kind::Grid:
+        problem = readGrid(lib, file, grid, shown, out);
+        break;
+    case HeifGrid::Kind::Unsupported:
+        problem = cannotRead(grid.problem());
+        break;
+    case HeifGrid::Kind::Damaged:
+        problem = reasons::damaged(QStringLiteral("HEIF"), grid.problem());
+        break;
+    case HeifGrid::Kind::TooLarge:
+        problem = reasons::tooLarge(grid.claimedWidth(), grid.claimedHeight());
+        break;
     }
-    return {};
+    if (!problem.isEmpty())
+        out.pixels = QImage();
+    return problem;
 }
 
 } // namespace picture

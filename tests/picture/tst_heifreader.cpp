@@ -45,11 +45,46 @@ class TestHeifReader : public QObject
             QStringList{"-seed", "7", "-size", "300x200", "plasma:"} + arguments + QStringList{m_files.path(name)});
     }
 
+    // The picture cut into tiles of `tile` pixels, each coded by heif-enc
+    // (once for all grids of that picture and tile), then wrapped into a
+    // grid of the picture's size.
+    void grid(const QString &picture, int tile, const QString &name, const QStringList &options = {}) const
+    {
+        const QSize size(300, 200);
+        const int columns = (size.width() + tile - 1) / tile, rows = (size.height() + tile - 1) / tile;
+        const QString tiles = m_files.path(QStringLiteral("%1-%2-tiles.heic").arg(picture).arg(tile));
+        if (!QFile::exists(tiles)) {
+            const QString prefix = m_files.path(QStringLiteral("%1-%2-tile-").arg(picture).arg(tile));
+            // Copied, not laid over the padding, which would drop the alpha.
+            run("convert", {m_files.path(picture), "-background", "black", "-compose", "Copy", "-extent",
+                            QStringLiteral("%1x%2").arg(columns * tile).arg(rows * tile), "-crop",
+                            QStringLiteral("%1x%1").arg(tile), "+repage", prefix + "%03d.png"});
+            QStringList encode{"-q", "90", "-o", tiles};
+            for (int i = 0; i < columns * rows; ++i)
+                encode << prefix + QStringLiteral("%1.png").arg(i, 3, 10, QLatin1Char('0'));
+            run("heif-enc", encode);
+        }
+        wrap(tiles, name, columns, rows, size, options);
+    }
+
+    // The pictures of `tiles` made into a grid by heif_grid.py with `options`.
+    void wrap(const QString &tiles, const QString &name, int columns, int rows, QSize size,
+              const QStringList &options = {}) const
+    {
+        run("python3", QStringList{HEIF_GRID_SCRIPT, tiles, m_files.path(name), "--columns", QString::number(columns),
+                                   "--rows", QString::number(rows), "--width", QString::number(size.width()),
+                                   "--height", QString::number(size.height())}
+                           + options);
+    }
+
 private slots:
     void initTestCase();
     void loadsLibheifOnFirstRead();
     void matchesReference_data();
     void matchesReference();
+    void gridMatchesReference_data();
+    void gridMatchesReference();
+    void largeGridWithinBudget();
     void loadsInSrgb();
     void refuses_data();
     void refuses();
@@ -85,6 +120,27 @@ void TestHeifReader::initTestCase()
     // libheif 1.15 mirrors only 8-bit pictures.
     run("avifenc", {"-d", "10", "--imir", "1", m_files.path("rgb16.png"), m_files.path("rgb10-imir.avif")});
     run("avifenc", {"-d", "8", m_files.path("alpha-swapped.png"), m_files.path("alpha-swapped.avif")});
+
+    source("swapped.png", {"-profile", m_files.path("swapped.icc"), "-depth", "8"});
+    grid("rgb8.png", 256, "grid256.heic");
+    grid("rgb8.png", 64, "grid64.heic");
+    grid("rgb8.png", 64, "grid64-irot1.heic", {"--irot", "1"});
+    grid("rgb8.png", 64, "grid64-irot2.heic", {"--irot", "2"});
+    grid("rgb8.png", 64, "grid64-irot3-imir0.heic", {"--irot", "3", "--imir", "0"});
+    grid("rgb8.png", 64, "grid64-imir1.heic", {"--imir", "1"});
+    // 200 x 120 from (20, 15): the centre 30 left of the grid's, 25 above.
+    const QStringList clap{"--clap", "200,120,-60/2,-25"};
+    grid("rgb8.png", 64, "grid64-clap.heic", clap);
+    grid("rgb8.png", 64, "grid64-clap-irot1.heic", clap + QStringList{"--irot", "1"});
+    grid("rgb8.png", 64, "grid64-clap-half.heic", {"--clap", "199,120,0,-25"});
+    // As some cameras store it: the profile on the grid alone, none on its tiles.
+    grid("swapped.png", 64, "grid64-swapped.heic", {"--colour-on-grid"});
+    grid("alpha-swapped.png", 64, "grid64-alpha-swapped.heic");
+    // libavif writes grids itself: a check on a grid the test did not wrap.
+    run("avifenc", {"-d", "10", "--grid", "2x2", m_files.path("rgb16.png"), m_files.path("grid-10bit.avif")});
+    run("avifenc", {"-d", "8", "--grid", "2x2", m_files.path("alpha-swapped.png"), m_files.path("grid-alpha.avif")});
+    run("avifenc", {"-d", "8", "--grid", "2x2", "--irot", "1", m_files.path("alpha-swapped.png"),
+                    m_files.path("grid-alpha-irot1.avif")});
 }
 
 void TestHeifReader::matchesReference_data()
@@ -147,6 +203,82 @@ void TestHeifReader::matchesReference()
     QCOMPARE(difference(first.pixels, expected, 2, 2), QString());
 }
 
+void TestHeifReader::gridMatchesReference_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<Orientation>("orientation");
+    QTest::addColumn<bool>("hasProfile");
+    QTest::addColumn<QString>("reference");    // decoded by heif-convert; the file itself where empty
+    QTest::addColumn<QStringList>("turn");     // what turns that decode as the file is turned
+
+    const auto row = [](const char *name, const char *file, Orientation orientation, bool hasProfile,
+                        const QString &reference = {}, const QStringList &turn = {}) {
+        QTest::newRow(name) << QString(file) << orientation << hasProfile << reference << turn;
+    };
+    row("corner inside one tile", "grid256.heic", Orientation::TopLeft, false);
+    row("corner across 3 x 3 tiles", "grid64.heic", Orientation::TopLeft, false);
+    row("irot 1: a quarter anticlockwise", "grid64-irot1.heic", Orientation::LeftBottom, false);
+    row("irot 2: half round", "grid64-irot2.heic", Orientation::BottomRight, false);
+    row("irot 3 then imir 0", "grid64-irot3-imir0.heic", Orientation::RightBottom, false);
+    row("imir 1: left and right swapped", "grid64-imir1.heic", Orientation::TopRight, false);
+    row("cropped by clap", "grid64-clap.heic", Orientation::TopLeft, false);
+    row("cropped by clap, then irot 1", "grid64-clap-irot1.heic", Orientation::LeftBottom, false);
+    row("ICC profile on the grid, none on its tiles", "grid64-swapped.heic", Orientation::TopLeft, true);
+    row("alpha grid and ICC profile", "grid64-alpha-swapped.heic", Orientation::TopLeft, true);
+    row("AVIF 10-bit grid by avifenc", "grid-10bit.avif", Orientation::TopLeft, false);
+    // heif-convert 1.15 loses the alpha of this turned grid and leaves a
+    // black column: the same grid unturned, turned by ImageMagick, instead.
+    row("AVIF grid by avifenc: alpha, profile, irot 1", "grid-alpha-irot1.avif", Orientation::LeftBottom, true,
+        "grid-alpha.avif", {"-rotate", "-90"});
+}
+
+// A grid's tiles under the corner, decoded one by one and turned upright by
+// the caller, against heif-convert's decode of the whole grid.
+void TestHeifReader::gridMatchesReference()
+{
+    QFETCH(QString, file);
+    QFETCH(Orientation, orientation);
+    QFETCH(bool, hasProfile);
+    QFETCH(QString, reference);
+    QFETCH(QStringList, turn);
+
+    const auto reads = readAfterEachFill([&] { return read(readHeif, m_files.path(file), Shown); }, {0x00, 0xff});
+    QCOMPARE(reads.first.error, QString());
+    QVERIFY2(reads.difference.isEmpty(), qPrintable(reads.difference));
+    const StoredPicture &first = reads.first.stored;
+    QCOMPARE(first.orientation, orientation);
+    QCOMPARE(first.iccProfile, hasProfile ? m_files.bytes("swapped.icc") : QByteArray());
+
+    const QString decoded = m_files.path(reference.isEmpty() ? file : reference);
+    run("heif-convert", {"--quiet", decoded, m_files.path("reference.png")});
+    QSize whole = QImage(m_files.path("reference.png")).size();
+    if (!turn.isEmpty())
+        whole.transpose();  // the rows turn by quarter turns only
+    QCOMPARE(uprightSize(first.size, first.orientation), whole);
+    const QImage expected = magick(m_files.path("reference.png"), QRect(QPoint(0, 0), Shown), turn);
+    QVERIFY(!expected.isNull());
+    QCOMPARE(difference(upright(first.pixels, first.orientation), expected, 2, 2), QString());
+}
+
+// A phone-sized grid (4032 x 3024 in 512 x 512 tiles, all of them one coded
+// tile stored once) opens at the cost of the tiles under the corner.
+void TestHeifReader::largeGridWithinBudget()
+{
+    run("convert", {m_files.path("rgb8.png"), "-resize", "512x512!", m_files.path("tile512.png")});
+    run("heif-enc", {"-q", "90", m_files.path("tile512.png"), "-o", m_files.path("tile512.heic")});
+    wrap(m_files.path("tile512.heic"), "phone-grid.heic", 8, 6, QSize(4032, 3024), {"--repeat", "--irot", "3"});
+
+    Read result;
+    const long growth = peakGrowthKiB([&] { result = read(readHeif, m_files.path("phone-grid.heic"), Shown); });
+    QCOMPARE(result.error, QString());
+    QCOMPARE(result.stored.size, QSize(4032, 3024));
+    QVERIFY2(growth >= 0 && growth < MemoryBudget / 1024 / 4, qPrintable(QString::number(growth)));
+
+    run("heif-convert", {"--quiet", m_files.path("phone-grid.heic"), m_files.path("reference.png")});
+    const QImage expected = magick(m_files.path("reference.png"), QRect(QPoint(0, 0), Shown));
+    QCOMPARE(difference(upright(result.stored.pixels, result.stored.orientation), expected, 2, 2), QString());
+}
+
 // Through the one entry point, the profile converted to sRGB.
 void TestHeifReader::loadsInSrgb()
 {
@@ -190,6 +322,22 @@ void TestHeifReader::refuses_data()
     QByteArray deep = m_files.bytes("rgb10.heic");
     deep.replace(deep.indexOf("ispe") + 8, 8, QByteArray("\0\0\x13\x88\0\0\x13\x88", 8));
     QTest::newRow("whole decode beyond the budget") << deep << "more than";
+    // 3000 x 3000 at 8 bits: about 110 MB decoded whole.
+    QByteArray nine = heic;
+    nine.replace(ispe + 8, 8, QByteArray("\0\0\x0b\xb8\0\0\x0b\xb8", 8));
+    QTest::newRow("9 megapixels at 8 bits, not a grid") << nine << "more than";
+
+    const QByteArray grid = m_files.bytes("grid64.heic");
+    QTest::newRow("grid cut in a tile under the corner") << grid.left(grid.size() / 4) << "incomplete";
+    QByteArray garbledTile = grid;
+    garbledTile.replace(grid.indexOf("mdat") + 8, 64, QByteArray(64, '\x55'));
+    QTest::newRow("grid's first tile garbled") << garbledTile << "damaged";
+    // Six columns named, five tiles a row given.
+    QByteArray miscounted = grid;
+    miscounted[grid.indexOf("idat") + 4 + 3] = 5;
+    QTest::newRow("grid naming more tiles than it has") << miscounted << "damaged";
+    // Its corner would take libheif's rounding, which the reader does not copy.
+    QTest::newRow("grid cropped on half pixels") << m_files.bytes("grid64-clap-half.heic") << "cannot read";
 }
 
 // Refused with the right reason, within the memory budget.
