@@ -206,6 +206,10 @@ QString readRows(QIODevice &file, const Header &h, const QRect &region, QImage &
     QByteArray row(int(used), Qt::Uninitialized);
     for (int y = region.top(); y <= region.bottom(); ++y) {
         const qint64 stored = h.topDown ? y : h.height - 1 - y;
+        // A header can place the row past what 64 bits count; any such row
+        // lies past the file's end too.
+        if (stored > (file.size() - h.dataOffset) / rowBytes)
+            return reasons::incomplete();
         const qint64 at = h.dataOffset + stored * rowBytes;
         if (at + used > file.size() || !file.seek(at) || file.read(row.data(), used) != used)
             return reasons::incomplete();

@@ -11,6 +11,7 @@
 #include <QtEndian>
 #include <QtTest>
 
+#include <limits>
 #include <vector>
 
 using picture::StoredPicture;
@@ -298,6 +299,11 @@ void TestBmpReader::refused_data()
     rgb.data = rows({bytes({255, 0, 0, 255, 255, 255}), bytes({0, 0, 255, 30, 20, 10})});
     QTest::newRow("bottom-up rows cut off") << rgb.build().chopped(8) << "incomplete";
     QTest::newRow("header cut off") << rgb.build().left(30) << "incomplete";
+    // Found by fuzzing: the shown rows' place in the file lies past what
+    // 64 bits count (2^31 - 1 rows of 8 GB each).
+    BmpFile vast = bmp(40, std::numeric_limits<qint32>::max(), std::numeric_limits<qint32>::max(), 32, 0);
+    vast.data = rgb.data;
+    QTest::newRow("rows claimed past any file's end") << vast.build() << "incomplete";
     QTest::newRow("not a BMP") << QByteArray("BX") + rgb.build().mid(2) << "damaged";
 
     BmpFile zero = rgb;
