@@ -35,9 +35,9 @@ namespace picture {
 
 // libheif, loaded the first time a HEIF or AVIF file is read instead of being
 // linked. Loading it sets up its decoders (libde265 builds its tables then),
-// which linked would cost every start of the program, before the window
-// shows, for formats most people never open. The program is not linked
-// against libheif, so a call that bypasses this table does not build.
+// which linked would be paid by the first image input of any format, for
+// formats most people never open. This library is not linked against
+// libheif, so a call that bypasses this table does not build.
 struct HeifLibrary
 {
 #define PICTURE_HEIF_MEMBER(name) decltype(&::name) name = nullptr;
