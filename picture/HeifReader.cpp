@@ -9,6 +9,7 @@
 #include <QIODevice>
 #include <QtEndian>
 
+#include <algorithm>
 #include <memory>
 
 namespace picture {
@@ -307,6 +308,17 @@ QString readGrid(const HeifLibrary &lib, QIODevice &file, const HeifGrid &grid, 
     return {};
 }
 
+bool allGrey(const QImage &pixels)
+{
+    for (int y = 0; y < pixels.height(); ++y) {
+        const auto *line = reinterpret_cast<const QRgb *>(pixels.constScanLine(y));
+        if (!std::all_of(line, line + pixels.width(),
+                         [](QRgb p) { return qRed(p) == qGreen(p) && qGreen(p) == qBlue(p); }))
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 QString readHeif(QIODevice &file, QSize shown, StoredPicture &out)
@@ -339,9 +351,15 @@ QString readHeif(QIODevice &file, QSize shown, StoredPicture &out)
         problem = reasons::tooLarge(grid.claimedWidth(), grid.claimedHeight());
         break;
     }
-    if (!problem.isEmpty())
+    if (!problem.isEmpty()) {
         out.pixels = QImage();
-    return problem;
+        return problem;
+    }
+    // libheif hands a monochrome picture over as equal red, green and blue;
+    // a grey profile describes those greys.
+    if (out.iccProfile.size() >= 20 && out.iccProfile.mid(16, 4) == "GRAY" && allGrey(out.pixels))
+        out.model = ColourModel::Grey;
+    return {};
 }
 
 } // namespace picture

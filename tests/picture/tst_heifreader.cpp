@@ -85,6 +85,7 @@ private slots:
     void gridMatchesReference_data();
     void gridMatchesReference();
     void largeGridWithinBudget();
+    void loadsInSrgb_data();
     void loadsInSrgb();
     void refuses_data();
     void refuses();
@@ -94,6 +95,7 @@ void TestHeifReader::initTestCase()
 {
     m_files.write("swapped.icc", testprofiles::swappedRedGreen());
     m_files.write("srgb.icc", testprofiles::srgb());
+    m_files.write("linear-grey.icc", testprofiles::linearGrey());
 
     const QStringList alpha{"-alpha", "set", "-channel", "A", "-fx", "0.2 + 0.8 * i / w", "+channel"};
     source("rgb8.png", {"-depth", "8"});
@@ -114,6 +116,8 @@ void TestHeifReader::initTestCase()
     QVERIFY(!phone.isEmpty());
     m_files.write("phone.heic", phone);
     run("heif-enc", {"-q", "90", m_files.path("alpha-swapped.png"), "-o", m_files.path("alpha-swapped.heic")});
+    source("grey-linear.png", {"-colorspace", "Gray", "-profile", m_files.path("linear-grey.icc"), "-depth", "8"});
+    run("heif-enc", {"-L", m_files.path("grey-linear.png"), "-o", m_files.path("grey-linear.heic")});
 
     run("avifenc", {"-d", "10", "--irot", "3", m_files.path("rgb16.png"), m_files.path("rgb10-irot3.avif")});
     run("avifenc", {"-d", "8", "--irot", "1", "--imir", "0", m_files.path("rgb8.png"), m_files.path("rgb8-irot-imir.avif")});
@@ -280,17 +284,35 @@ void TestHeifReader::largeGridWithinBudget()
 }
 
 // Through the one entry point, the profile converted to sRGB.
+void TestHeifReader::loadsInSrgb_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("profile");
+    QTest::addColumn<QString>("decoded");  // what ImageMagick converts: heif-convert's decode, or the lossless source
+
+    QTest::newRow("HEIC with alpha and a swapped profile") << "alpha-swapped.heic" << "swapped.icc" << QString();
+    QTest::newRow("AVIF with alpha and a swapped profile") << "alpha-swapped.avif" << "swapped.icc" << QString();
+    // Monochrome: libheif hands it over as RGB, which a grey profile does not
+    // fit. heif-convert 1.15 cannot write it with its profile, so it is lossless.
+    QTest::newRow("monochrome HEIC with a linear grey profile")
+        << "grey-linear.heic" << "linear-grey.icc" << "grey-linear.png";
+}
+
 void TestHeifReader::loadsInSrgb()
 {
-    for (const QString file : {"alpha-swapped.heic", "alpha-swapped.avif"}) {
-        const Loaded loaded = load(m_files.path(file), Shown);
-        QCOMPARE(loaded.error, QString());
+    QFETCH(QString, file);
+    QFETCH(QString, profile);
+    QFETCH(QString, decoded);
+
+    const Loaded loaded = load(m_files.path(file), Shown);
+    QCOMPARE(loaded.error, QString());
+    if (decoded.isEmpty()) {
         run("heif-convert", {"--quiet", m_files.path(file), m_files.path("reference.png")});
-        const QImage expected = magick(m_files.path("reference.png"), QRect(QPoint(0, 0), Shown),
-                                       {"-profile", m_files.path("swapped.icc"), "-profile", m_files.path("srgb.icc")});
-        const QString difference = reference::difference(loaded.picture, expected, 4, 4);
-        QVERIFY2(difference.isEmpty(), qPrintable(file + ": " + difference));
+        decoded = "reference.png";
     }
+    const QImage expected = magick(m_files.path(decoded), QRect(QPoint(0, 0), Shown),
+                                   {"-profile", m_files.path(profile), "-profile", m_files.path("srgb.icc")});
+    QCOMPARE(reference::difference(loaded.picture, expected, 4, 4), QString());
 }
 
 void TestHeifReader::refuses_data()
