@@ -34,27 +34,6 @@ QSize spatialExtent(const QByteArray &ispe)
     return QSize(int(width), int(height));
 }
 
-// Where the stored rightward and downward directions point once upright, as
-// EXIF orientations number them.
-Orientation orientationOf(QPoint right, QPoint down)
-{
-    static const struct
-    {
-        QPoint right, down;
-        Orientation orientation;
-    } Table[] = {
-        {{1, 0}, {0, 1}, Orientation::TopLeft},     {{-1, 0}, {0, 1}, Orientation::TopRight},
-        {{-1, 0}, {0, -1}, Orientation::BottomRight}, {{1, 0}, {0, -1}, Orientation::BottomLeft},
-        {{0, 1}, {1, 0}, Orientation::LeftTop},     {{0, 1}, {-1, 0}, Orientation::RightTop},
-        {{0, -1}, {-1, 0}, Orientation::RightBottom}, {{0, -1}, {1, 0}, Orientation::LeftBottom},
-    };
-    for (const auto &entry : Table) {
-        if (entry.right == right && entry.down == down)
-            return entry.orientation;
-    }
-    return Orientation::TopLeft;
-}
-
 } // namespace
 
 HeifGrid::Kind HeifGrid::read(QIODevice &file, const HeifItems &items)
@@ -63,11 +42,19 @@ HeifGrid::Kind HeifGrid::read(QIODevice &file, const HeifItems &items)
     const HeifItems::Item *grid = items.item(items.primary());
     if (!grid || grid->type != "grid")
         return Kind::NotGrid;
-    Kind kind = turn(*grid);
+    Kind kind = checkProperties(*grid);
     if (kind == Kind::Grid)
         kind = readTiles(file, *grid, m_tiles, m_tileSize);
-    if (kind == Kind::Grid)
-        kind = crop();
+    if (kind == Kind::Grid) {
+        switch (m_transforms.read(items, *grid, m_size)) {
+        case HeifTransforms::Result::Read:
+            break;
+        case HeifTransforms::Result::Unsupported:
+            return refuse(Kind::Unsupported, m_transforms.problem());
+        case HeifTransforms::Result::Damaged:
+            return refuse(Kind::Damaged, m_transforms.problem());
+        }
+    }
     if (kind != Kind::Grid)
         return kind;
     for (const int index : grid->properties) {
@@ -147,75 +134,17 @@ HeifGrid::Kind HeifGrid::readTiles(QIODevice &file, const HeifItems::Item &grid,
     return Kind::Grid;
 }
 
-// The grid's rotations and mirrorings in the order it lists them, and its
-// crop, which comes first.
-HeifGrid::Kind HeifGrid::turn(const HeifItems::Item &grid)
+// Properties the grid must be understood by, other than its size, colour and
+// depth and the transformations HeifTransforms reads.
+HeifGrid::Kind HeifGrid::checkProperties(const HeifItems::Item &grid)
 {
-    QPoint right(1, 0), down(0, 1);
     for (qsizetype i = 0; i < grid.properties.size(); ++i) {
-        const QByteArray &box = m_items->properties()[grid.properties[i]];
-        const QByteArray type = HeifItems::boxType(box);
-        const QByteArray body = HeifItems::boxBody(box);
-        if (type == "irot" && !body.isEmpty()) {
-            // Quarter turns anticlockwise.
-            for (int quarter = 0; quarter < (body[0] & 3); ++quarter) {
-                right = QPoint(right.y(), -right.x());
-                down = QPoint(down.y(), -down.x());
-            }
-        } else if (type == "imir" && !body.isEmpty()) {
-            // Read as libheif 1.15 reads it, which turns every other picture:
-            // axis 0 makes top and bottom change places, axis 1 left and right.
-            const QPoint mirror = (body[0] & 1) ? QPoint(-1, 1) : QPoint(1, -1);
-            right = QPoint(right.x() * mirror.x(), right.y() * mirror.y());
-            down = QPoint(down.x() * mirror.x(), down.y() * mirror.y());
-        } else if (type == "clap" && m_cleanAperture.isEmpty() && right == QPoint(1, 0) && down == QPoint(0, 1)) {
-            // A crop applies to the picture before it is turned.
-            m_cleanAperture = body;
-        } else if (type == "clap") {
-            return refuse(Kind::Unsupported, QStringLiteral("a grid cropped after it is turned"));
-        } else if (grid.essential[i] && type != "ispe" && type != "colr" && type != "pixi") {
+        const QByteArray type = HeifItems::boxType(m_items->properties()[grid.properties[i]]);
+        if (grid.essential[i] && type != "ispe" && type != "colr" && type != "pixi" && type != "irot"
+            && type != "imir" && type != "clap")
             return refuse(Kind::Unsupported, QStringLiteral("a grid with a '%1' property")
                                                  .arg(QString::fromLatin1(type.toPercentEncoding())));
-        }
     }
-    m_orientation = orientationOf(right, down);
-    return Kind::Grid;
-}
-
-// The clean aperture: a size, and an offset of its centre from the picture's
-// centre, all as fractions. Only a crop on whole pixels is read: a crop on
-// half pixels would need libheif's rounding, which the program does not copy.
-HeifGrid::Kind HeifGrid::crop()
-{
-    m_crop = QRect(QPoint(0, 0), m_size);
-    if (m_cleanAperture.isEmpty())
-        return Kind::Grid;
-    BoxCursor cursor(m_cleanAperture);
-    const qint64 width = cursor.u32(), widthDivisor = cursor.u32();
-    const qint64 height = cursor.u32(), heightDivisor = cursor.u32();
-    const qint64 horizontal = qint32(cursor.u32()), horizontalDivisor = cursor.u32();
-    const qint64 vertical = qint32(cursor.u32()), verticalDivisor = cursor.u32();
-    if (!cursor.ok() || widthDivisor == 0 || heightDivisor == 0 || horizontalDivisor == 0 || verticalDivisor == 0)
-        return refuse(Kind::Damaged, QStringLiteral("its crop is damaged"));
-    if (width % widthDivisor != 0 || height % heightDivisor != 0)
-        return refuse(Kind::Unsupported, QStringLiteral("a grid cropped to a fraction of a pixel"));
-    const qint64 clean[] = {width / widthDivisor, height / heightDivisor};
-    const qint64 sides[] = {m_size.width(), m_size.height()};
-    const qint64 offsets[] = {horizontal, vertical};
-    const qint64 divisors[] = {horizontalDivisor, verticalDivisor};
-    qint64 starts[2];
-    for (int axis = 0; axis < 2; ++axis) {
-        if (clean[axis] < 1 || clean[axis] > sides[axis])
-            return refuse(Kind::Damaged, QStringLiteral("its crop reaches past the picture"));
-        // (side - 1) / 2 + offset - (clean - 1) / 2, counted in halves of 1 / divisor.
-        const qint64 halves = (sides[axis] - clean[axis]) * divisors[axis] + 2 * offsets[axis];
-        if (halves % (2 * divisors[axis]) != 0)
-            return refuse(Kind::Unsupported, QStringLiteral("a grid cropped on half pixels"));
-        starts[axis] = halves / (2 * divisors[axis]);
-        if (starts[axis] < 0 || starts[axis] > sides[axis] - clean[axis])
-            return refuse(Kind::Damaged, QStringLiteral("its crop reaches past the picture"));
-    }
-    m_crop = QRect(int(starts[0]), int(starts[1]), int(clean[0]), int(clean[1]));
     return Kind::Grid;
 }
 

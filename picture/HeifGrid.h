@@ -2,6 +2,7 @@
 
 #include "HeifItems.h"
 #include "HeifTileFile.h"
+#include "HeifTransforms.h"
 #include "Orientation.h"
 
 #include <QList>
@@ -37,11 +38,11 @@ public:
     qint64 claimedHeight() const { return m_claimedHeight; }
 
     // The picture as stored, cropped but not yet turned; where it lies on the grid.
-    QSize size() const { return m_crop.size(); }
-    QPoint origin() const { return m_crop.topLeft(); }
+    QSize size() const { return m_transforms.crop().size(); }
+    QPoint origin() const { return m_transforms.crop().topLeft(); }
     QSize tileSize() const { return m_tileSize; }
     int columns() const { return m_columns; }
-    Orientation orientation() const { return m_orientation; }
+    Orientation orientation() const { return m_transforms.orientation(); }
     bool hasAlpha() const { return !m_alphaTiles.isEmpty(); }
 
     // The tile in that row and column as a file of its own, carrying the
@@ -52,8 +53,7 @@ public:
 private:
     Kind refuse(Kind kind, const QString &problem);
     Kind readTiles(QIODevice &file, const HeifItems::Item &grid, QList<quint32> &tiles, QSize &tileSize);
-    Kind turn(const HeifItems::Item &grid);
-    Kind crop();
+    Kind checkProperties(const HeifItems::Item &grid);
     HeifTileFile::Picture picture(QIODevice &file, quint32 id, bool alpha, qint64 limit, bool &cutShort) const;
 
     const HeifItems *m_items = nullptr;
@@ -61,9 +61,7 @@ private:
     QSize m_tileSize;
     int m_rows = 0;
     int m_columns = 0;
-    Orientation m_orientation = Orientation::TopLeft;
-    QByteArray m_cleanAperture;   // the grid's clap box, or none
-    QRect m_crop;
+    HeifTransforms m_transforms;
     QList<quint32> m_tiles;       // row by row
     QList<quint32> m_alphaTiles;  // the same, or none
     QList<QByteArray> m_colour;   // the grid's colr boxes, which its tiles take
