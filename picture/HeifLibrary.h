@@ -17,6 +17,8 @@ namespace picture {
     F(heif_image_handle_release)                                                                                       \
     F(heif_image_handle_get_width)                                                                                     \
     F(heif_image_handle_get_height)                                                                                    \
+    F(heif_image_handle_get_ispe_width)                                                                                \
+    F(heif_image_handle_get_ispe_height)                                                                               \
     F(heif_image_handle_get_luma_bits_per_pixel)                                                                       \
     F(heif_image_handle_has_alpha_channel)                                                                             \
     F(heif_image_handle_get_color_profile_type)                                                                        \

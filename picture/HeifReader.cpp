@@ -1,5 +1,6 @@
 #include "HeifGrid.h"
 #include "HeifLibrary.h"
+#include "HeifTransforms.h"
 #include "HeifItems.h"
 #include "Orientation.h"
 #include "Readers.h"
@@ -169,14 +170,16 @@ int eightBits(const uint8_t *sample, int bits)
     return (value * 255 + max / 2) / max;
 }
 
-// Decodes the picture and copies its `from` into `into` at `at`.
+// Decodes the picture and copies its `from` into `into` at `at`: as stored
+// where `asStored`, else turned and cropped by libheif.
 QString decodeInto(const HeifLibrary &lib, const heif_image_handle *handle, QRect from, QImage &into, QPoint at,
-                   const Source &input)
+                   const Source &input, bool asStored = false)
 {
     const bool alpha = lib.heif_image_handle_has_alpha_channel(handle);
     const bool deep = lib.heif_image_handle_get_luma_bits_per_pixel(handle) > 8;
     const Options options(lib.heif_decoding_options_alloc(), lib.heif_decoding_options_free);
     options->strict_decoding = 1;
+    options->ignore_transformations = asStored;
     const heif_chroma chroma = deep ? (alpha ? heif_chroma_interleaved_RRGGBBAA_LE : heif_chroma_interleaved_RRGGBB_LE)
                                     : (alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB);
     heif_image *rawImage = nullptr;
@@ -207,10 +210,13 @@ QString decodeInto(const HeifLibrary &lib, const heif_image_handle *handle, QRec
 
 // libheif decodes the whole picture, turned upright by the file's rotation
 // and mirroring and cut to its crop; the file's EXIF orientation is left
-// alone, as HEIF asks readers to do. A file whose boxes the program has not
-// `understood` is only read, for libheif's reason to refuse it, never
-// decoded: its primary picture might be a grid.
-QString readWhole(const HeifLibrary &lib, QIODevice &file, bool understood, QSize shown, StoredPicture &out)
+// alone, as HEIF asks readers to do. libheif 1.15 mirrors only 8-bit
+// pictures, so a deeper mirrored one is decoded as stored and turned by the
+// caller, as grids are. A file whose boxes the program has not `understood`
+// is only read, for libheif's reason to refuse it, never decoded: its
+// primary picture might be a grid.
+QString readWhole(const HeifLibrary &lib, QIODevice &file, const HeifItems &items, bool understood, QSize shown,
+                  StoredPicture &out)
 {
     const Context context(lib.heif_context_alloc(), lib.heif_context_free);
     if (!context)
@@ -242,13 +248,32 @@ QString readWhole(const HeifLibrary &lib, QIODevice &file, bool understood, QSiz
 
     out.size = QSize(int(width), int(height));
     out.orientation = Orientation::TopLeft;
+    QPoint origin(0, 0);
+    const HeifItems::Item *item = items.item(items.primary());
+    const bool asStored = bits > 8 && item && !items.property(*item, "imir").isEmpty();
+    if (asStored) {
+        HeifTransforms transforms;
+        const QSize stored(lib.heif_image_handle_get_ispe_width(handle.get()),
+                           lib.heif_image_handle_get_ispe_height(handle.get()));
+        switch (transforms.read(items, *item, stored)) {
+        case HeifTransforms::Result::Read:
+            break;
+        case HeifTransforms::Result::Unsupported:
+            return cannotRead(transforms.problem());
+        case HeifTransforms::Result::Damaged:
+            return reasons::damaged(QStringLiteral("HEIF"), transforms.problem());
+        }
+        out.size = transforms.crop().size();
+        out.orientation = transforms.orientation();
+        origin = transforms.crop().topLeft();
+    }
     out.model = ColourModel::Rgb;
     out.iccProfile = profile(lib, handle.get());
     out.region = storedRegion(out.size, out.orientation, shown);
     out.pixels = QImage(out.region.size(), QImage::Format_ARGB32);
     if (out.pixels.isNull())
         return reasons::tooLarge(width, height);
-    return decodeInto(lib, handle.get(), out.region, out.pixels, QPoint(0, 0), input);
+    return decodeInto(lib, handle.get(), out.region.translated(origin), out.pixels, QPoint(0, 0), input, asStored);
 }
 
 // Only the tiles under the shown corner of the cropped grid are decoded, one
@@ -336,7 +361,7 @@ QString readHeif(QIODevice &file, QSize shown, StoredPicture &out)
     QString problem;
     switch (understood ? grid.read(file, items) : HeifGrid::Kind::NotGrid) {
     case HeifGrid::Kind::NotGrid:
-        problem = readWhole(lib, file, understood, shown, out);
+        problem = readWhole(lib, file, items, understood, shown, out);
         break;
     case HeifGrid::Kind::Grid:
         problem = readGrid(lib, file, grid, shown, out);

@@ -82,8 +82,8 @@ private slots:
     void loadsLibheifOnFirstRead();
     void matchesReference_data();
     void matchesReference();
-    void gridMatchesReference_data();
-    void gridMatchesReference();
+    void turnedByTheReader_data();
+    void turnedByTheReader();
     void largeGridWithinBudget();
     void loadsInSrgb_data();
     void loadsInSrgb();
@@ -121,8 +121,9 @@ void TestHeifReader::initTestCase()
 
     run("avifenc", {"-d", "10", "--irot", "3", m_files.path("rgb16.png"), m_files.path("rgb10-irot3.avif")});
     run("avifenc", {"-d", "8", "--irot", "1", "--imir", "0", m_files.path("rgb8.png"), m_files.path("rgb8-irot-imir.avif")});
-    // libheif 1.15 mirrors only 8-bit pictures.
+    // libheif 1.15 mirrors only 8-bit pictures; the same unmirrored to compare with.
     run("avifenc", {"-d", "10", "--imir", "1", m_files.path("rgb16.png"), m_files.path("rgb10-imir.avif")});
+    run("avifenc", {"-d", "10", m_files.path("rgb16.png"), m_files.path("rgb10.avif")});
     run("avifenc", {"-d", "8", m_files.path("alpha-swapped.png"), m_files.path("alpha-swapped.avif")});
 
     source("swapped.png", {"-profile", m_files.path("swapped.icc"), "-depth", "8"});
@@ -207,7 +208,7 @@ void TestHeifReader::matchesReference()
     QCOMPARE(difference(first.pixels, expected, 2, 2), QString());
 }
 
-void TestHeifReader::gridMatchesReference_data()
+void TestHeifReader::turnedByTheReader_data()
 {
     QTest::addColumn<QString>("file");
     QTest::addColumn<Orientation>("orientation");
@@ -234,11 +235,14 @@ void TestHeifReader::gridMatchesReference_data()
     // black column: the same grid unturned, turned by ImageMagick, instead.
     row("AVIF grid by avifenc: alpha, profile, irot 1", "grid-alpha-irot1.avif", Orientation::LeftBottom, true,
         "grid-alpha.avif", {"-rotate", "-90"});
+    // Not a grid: libheif 1.15 cannot mirror a 10-bit picture, nor decode it mirrored.
+    row("AVIF 10-bit mirrored by imir 1", "rgb10-imir.avif", Orientation::TopRight, false, "rgb10.avif", {"-flop"});
 }
 
-// A grid's tiles under the corner, decoded one by one and turned upright by
-// the caller, against heif-convert's decode of the whole grid.
-void TestHeifReader::gridMatchesReference()
+// Pictures that the caller turns upright, not libheif: a grid's tiles under
+// the corner, decoded one by one, and a deep mirrored picture, decoded as
+// stored; against heif-convert's decode of the whole file.
+void TestHeifReader::turnedByTheReader()
 {
     QFETCH(QString, file);
     QFETCH(Orientation, orientation);
@@ -256,7 +260,7 @@ void TestHeifReader::gridMatchesReference()
     const QString decoded = m_files.path(reference.isEmpty() ? file : reference);
     run("heif-convert", {"--quiet", decoded, m_files.path("reference.png")});
     QSize whole = QImage(m_files.path("reference.png")).size();
-    if (!turn.isEmpty())
+    if (turn.contains(QStringLiteral("-rotate")))
         whole.transpose();  // the rows turn by quarter turns only
     QCOMPARE(uprightSize(first.size, first.orientation), whole);
     const QImage expected = magick(m_files.path("reference.png"), QRect(QPoint(0, 0), Shown), turn);
@@ -337,7 +341,6 @@ void TestHeifReader::refuses_data()
     QByteArray vast = heic;
     const qsizetype ispe = heic.indexOf("ispe");
     vast.replace(ispe + 8, 8, QByteArray("\0\0\x4e\x20\0\0\x4e\x20", 8));
-    QTest::newRow("10-bit AVIF mirrored, which libheif cannot") << m_files.bytes("rgb10-imir.avif") << "cannot read";
     QTest::newRow("400 megapixels claimed") << vast << "more than";
     // 5000 x 5000 at 10 bits: within the pixel limit, beyond what a whole
     // decode fits in the memory budget.
