@@ -5,11 +5,8 @@
 namespace picture {
 namespace {
 
-// Sides beyond 16 bits are left to libheif, which refuses them.
-constexpr int SideLimit = 65535;
-// Narrower tiles are left to libheif to decode whole, within the budget: the
-// corner would need too many of them, each decoded apart. Cameras write 256
-// or 512.
+// Grids of narrower tiles are refused: the corner would need too many of
+// them, each decoded apart. Cameras write 256 or 512.
 constexpr int TileSideMinimum = 32;
 
 bool isAlpha(const QByteArray &auxiliaryType)
@@ -29,7 +26,7 @@ QSize spatialExtent(const QByteArray &ispe)
     cursor.u32();
     const quint32 width = cursor.u32();
     const quint32 height = cursor.u32();
-    if (!cursor.ok() || width == 0 || height == 0 || width > SideLimit || height > SideLimit)
+    if (!cursor.ok() || width == 0 || height == 0 || width > HeifSideLimit || height > HeifSideLimit)
         return {};
     return QSize(int(width), int(height));
 }
@@ -104,7 +101,7 @@ HeifGrid::Kind HeifGrid::readTiles(QIODevice &file, const HeifItems::Item &grid,
         return refuse(Kind::Damaged, misfit);
     m_claimedWidth = width;
     m_claimedHeight = height;
-    if (width > SideLimit || height > SideLimit)
+    if (width > HeifSideLimit || height > HeifSideLimit)
         return refuse(Kind::TooLarge, {});
     m_size = QSize(int(width), int(height));
 

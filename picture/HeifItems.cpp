@@ -47,11 +47,33 @@ bool forEachBox(QByteArrayView bytes, Take take)
 
 bool HeifItems::read(QIODevice &file)
 {
+    for (const Box &box : topLevelBoxes(file)) {
+        if (box.type != "ftyp" && box.type != "meta")
+            continue;
+        if (box.size > MetaLimit || !file.seek(box.at))
+            return false;
+        const QByteArray whole = file.read(box.size);
+        if (whole.size() != box.size)
+            return false;
+        if (box.type == "ftyp")
+            m_fileType = whole;
+        else
+            return !m_fileType.isEmpty() && readMeta(whole.sliced(box.header));
+    }
+    return false;
+}
+
+QList<HeifItems::Box> HeifItems::topLevelBoxes(QIODevice &file, bool *runsPastEnd)
+{
+    QList<Box> boxes;
+    bool pastEnd = false;
     const qint64 fileSize = file.size();
     qint64 at = 0;
-    for (int box = 0; box < TopLevelBoxLimit && at < fileSize; ++box) {
-        if (!file.seek(at))
-            return false;
+    while (boxes.size() < TopLevelBoxLimit && at < fileSize) {
+        if (!file.seek(at)) {
+            pastEnd = true;
+            break;
+        }
         const QByteArray head = file.read(16);
         BoxCursor cursor(head);
         quint64 size = cursor.u32();
@@ -59,24 +81,19 @@ bool HeifItems::read(QIODevice &file)
         if (size == 1)
             size = cursor.u64();
         else if (size == 0)
-            size = quint64(fileSize - at);
-        if (!cursor.ok() || size < quint64(cursor.position()) || size > quint64(fileSize - at))
-            return false;
-        if (type == "ftyp" || type == "meta") {
-            if (size > quint64(MetaLimit) || !file.seek(at))
-                return false;
-            const QByteArray whole = file.read(qint64(size));
-            if (whole.size() != qsizetype(size))
-                return false;
-            if (type == "ftyp") {
-                m_fileType = whole;
-            } else {
-                return !m_fileType.isEmpty() && readMeta(whole.sliced(cursor.position()));
-            }
+            size = quint64(fileSize - at);  // the last box, up to the end
+        if (!cursor.ok() || size > quint64(fileSize - at)) {
+            pastEnd = true;
+            break;
         }
+        if (size < quint64(cursor.position()))
+            break;
+        boxes.append({type, at, qint64(size), cursor.position()});
         at += qint64(size);
     }
-    return false;
+    if (runsPastEnd)
+        *runsPastEnd = pastEnd;
+    return boxes;
 }
 
 bool HeifItems::readMeta(const QByteArray &meta)

@@ -8,6 +8,9 @@ class QIODevice;
 
 namespace picture {
 
+// HEIF sides are 32-bit; a side beyond this is refused before anything is decoded.
+constexpr int HeifSideLimit = 65535;
+
 // The items of a HEIF or AVIF file as its meta box lists them: what each is,
 // where its data lies, its properties and what it refers to. Read by the
 // program itself because libheif 1.15 hands out top-level pictures only, and
@@ -34,6 +37,18 @@ public:
     // Reads the file's ftyp and meta boxes; false where they are missing,
     // cut short, damaged or beyond the sizes this program reads.
     bool read(QIODevice &file);
+
+    struct Box
+    {
+        QByteArray type;
+        qint64 at = 0;      // in the file
+        qint64 size = 0;    // header included
+        qint64 header = 0;  // its length
+    };
+    // The file's top-level boxes up to the first that cannot be read;
+    // `runsPastEnd` tells whether that one is cut short or claims more bytes
+    // than the file holds.
+    static QList<Box> topLevelBoxes(QIODevice &file, bool *runsPastEnd = nullptr);
 
     const QByteArray &fileType() const { return m_fileType; }  // the ftyp box
     const QByteArray &handler() const { return m_handler; }    // the hdlr box

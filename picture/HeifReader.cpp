@@ -1,14 +1,13 @@
 #include "HeifGrid.h"
+#include "HeifItems.h"
 #include "HeifLibrary.h"
 #include "HeifTransforms.h"
-#include "HeifItems.h"
 #include "Orientation.h"
 #include "Readers.h"
 #include "Reasons.h"
 #include "RgbProfile.h"
 
 #include <QIODevice>
-#include <QtEndian>
 
 #include <algorithm>
 #include <memory>
@@ -31,9 +30,6 @@ qint64 decodeCost(qint64 pixels, bool deep, bool alpha)
 // A tile's coded data, held twice while its file is built; a camera's
 // 512 x 512 tile takes well under 1 MiB.
 constexpr qint64 TileDataLimit = 8 * 1024 * 1024;
-
-// HEIF sides are 32-bit; a side beyond this is refused before anything is decoded.
-constexpr int SideLimit = 65535;
 
 using Context = std::unique_ptr<heif_context, decltype(&heif_context_free)>;
 using Handle = std::unique_ptr<heif_image_handle, decltype(&heif_image_handle_release)>;
@@ -72,24 +68,9 @@ const heif_reader SourceReader = {
 // reports a cut-off box as missing ("No 'meta' box"), not as cut off.
 bool boxesRunPastEnd(QIODevice &file)
 {
-    qint64 at = 0;
-    for (int box = 0; box < 64 && at < file.size(); ++box) {
-        uchar head[16];
-        if (!file.seek(at) || file.read(reinterpret_cast<char *>(head), 8) != 8)
-            return true;
-        qint64 size = qFromBigEndian<quint32>(head);
-        if (size == 1) {
-            if (file.read(reinterpret_cast<char *>(head + 8), 8) != 8)
-                return true;
-            size = qint64(qFromBigEndian<quint64>(head + 8));
-        }
-        if (size == 0)
-            return false;  // the last box, up to the end
-        if (size < 8 || size > file.size() - at)
-            return size >= 8;
-        at += size;
-    }
-    return false;
+    bool pastEnd = false;
+    HeifItems::topLevelBoxes(file, &pastEnd);
+    return pastEnd;
 }
 
 QString cannotRead(const QString &detail)
@@ -221,7 +202,7 @@ QString readWhole(const HeifLibrary &lib, QIODevice &file, const HeifItems &item
     const Context context(lib.heif_context_alloc(), lib.heif_context_free);
     if (!context)
         return reasons::tooLarge(0, 0);
-    lib.heif_context_set_maximum_image_size_limit(context.get(), SideLimit);
+    lib.heif_context_set_maximum_image_size_limit(context.get(), HeifSideLimit);
     Source input;
     input.file = &file;
     if (!file.seek(0))
@@ -306,7 +287,7 @@ QString readGrid(const HeifLibrary &lib, QIODevice &file, const HeifGrid &grid, 
             const Context context(lib.heif_context_alloc(), lib.heif_context_free);
             if (!context)
                 return reasons::tooLarge(0, 0);
-            lib.heif_context_set_maximum_image_size_limit(context.get(), SideLimit);
+            lib.heif_context_set_maximum_image_size_limit(context.get(), HeifSideLimit);
             heif_error error = lib.heif_context_read_from_memory_without_copy(context.get(), tileFile.constData(),
                                                                           size_t(tileFile.size()), nullptr);
             heif_image_handle *rawHandle = nullptr;

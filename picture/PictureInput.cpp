@@ -3,7 +3,6 @@
 #include "ColourProfile.h"
 #include "FileFormat.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -12,11 +11,6 @@
 namespace picture {
 
 namespace {
-
-QString refusal(const QString &path, const QString &reason)
-{
-    return QStringLiteral("Cannot open \u201C%1\u201D:\n%2").arg(QDir::toNativeSeparators(path), reason);
-}
 
 QString missing()
 {

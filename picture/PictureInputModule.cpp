@@ -1,7 +1,6 @@
 #include "PictureInputModule.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QLibrary>
 
 namespace {
@@ -36,10 +35,9 @@ picture::Loaded PictureInputModule::load(const QString &path, QSize shownArea)
     QString why;
     const Entry load = entry(why);
     if (!load)
-        return {{},
-                QStringLiteral("Cannot open \u201C%1\u201D:\nthe part of this program that reads pictures cannot be "
-                               "loaded (%2).")
-                    .arg(QDir::toNativeSeparators(path), why)};
+        return {{}, picture::refusal(path, QStringLiteral("the part of this program that reads pictures cannot be "
+                                                          "loaded (%1).")
+                                               .arg(why))};
     picture::Loaded loaded;
     load(path, shownArea, loaded);
     return loaded;
