@@ -133,7 +133,8 @@ int nextByte(j_decompress_ptr info)
 boolean readAppMarker(j_decompress_ptr info)
 {
     Decoder &decoder = decoderOf(info);
-    const int length = (nextByte(info) << 8 | nextByte(info)) - 2;
+    const int high = nextByte(info);
+    const int length = (high << 8 | nextByte(info)) - 2;
     if (length < 0)
         return TRUE;
     QByteArray data(length, Qt::Uninitialized);

@@ -6,8 +6,6 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include <cerrno>
-
 namespace picture {
 
 namespace {
@@ -31,10 +29,12 @@ Loaded load(const QString &path, QSize shownArea)
         return {{}, refusal(path, QStringLiteral("it is not an ordinary file, so it cannot hold a picture."))};
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        const int cause = errno;
+        // errno may have been changed by any call since the open, and QFile
+        // reports a refused open as a plain OpenError: its cause is asked of
+        // the file again.
         if (!QFileInfo::exists(path))
             return {{}, refusal(path, missing())};
-        if (cause == EACCES || cause == EPERM)
+        if (file.error() == QFileDevice::PermissionsError || !QFileInfo(path).isReadable())
             return {{}, refusal(path, QStringLiteral("you do not have permission to read it."))};
         return {{}, refusal(path, QStringLiteral("it cannot be read (%1).").arg(file.errorString()))};
     }
