@@ -1,8 +1,8 @@
+#include "ByteReader.h"
 #include "Readers.h"
 #include "Reasons.h"
 
 #include <QIODevice>
-#include <QtEndian>
 
 #include <algorithm>
 #include <bit>
@@ -64,14 +64,9 @@ struct Header
 };
 
 // Fields past the bytes read count as 0.
-quint32 u32(const QByteArray &b, int at)
+ByteReader littleEndian(const QByteArray &bytes)
 {
-    return at + 4 <= b.size() ? qFromLittleEndian<quint32>(b.constData() + at) : 0;
-}
-
-quint16 u16(const QByteArray &b, int at)
-{
-    return at + 2 <= b.size() ? qFromLittleEndian<quint16>(b.constData() + at) : 0;
+    return ByteReader(bytes, ByteReader::Order::LittleEndian);
 }
 
 // Reads both headers, the masks and the palette. Returns why not, if not.
@@ -80,24 +75,26 @@ QString readHeader(QIODevice &file, Header &h, QByteArray &profile)
     const QByteArray start = file.read(FileHeaderSize + 4);
     if (start.size() < FileHeaderSize + 4 || !start.startsWith("BM"))
         return start.startsWith("BM") ? reasons::incomplete() : reasons::damaged(Format);
-    h.dataOffset = u32(start, 10);
-    h.infoSize = u32(start, 14);
+    const ByteReader startFields = littleEndian(start);
+    h.dataOffset = startFields.u32At(10);
+    h.infoSize = startFields.u32At(14);
     if (!knownHeaderSize(h.infoSize))
         return reasons::damaged(Format, QStringLiteral("its header is of an unknown kind"));
     const QByteArray info = start.mid(14) + file.read(h.infoSize - 4);
     if (quint32(info.size()) < h.infoSize)
         return reasons::incomplete();
+    const ByteReader fields = littleEndian(info);
 
     const bool os2v1 = h.infoSize == 12;
     if (os2v1) {
-        h.width = u16(info, 4);
-        h.height = u16(info, 6);
-        h.bits = u16(info, 10);
+        h.width = fields.u16At(4);
+        h.height = fields.u16At(6);
+        h.bits = fields.u16At(10);
     } else {
-        h.width = qint32(u32(info, 4));
-        h.height = qint32(u32(info, 8));
-        h.bits = u16(info, 14);
-        h.compression = h.infoSize >= 20 ? u32(info, 16) : Rgb;
+        h.width = qint32(fields.u32At(4));
+        h.height = qint32(fields.u32At(8));
+        h.bits = fields.u16At(14);
+        h.compression = h.infoSize >= 20 ? fields.u32At(16) : Rgb;
     }
     if (h.infoSize == 64 && (h.compression == 3 || h.compression == 4))
         return QStringLiteral("the BMP picture in it is compressed in an OS/2 way (%1) this program does not read.")
@@ -131,13 +128,14 @@ QString readHeader(QIODevice &file, Header &h, QByteArray &profile)
             return reasons::incomplete();
     }
     if (masked) {
-        h.red = Channel(u32(masks, 0));
-        h.green = Channel(u32(masks, 4));
-        h.blue = Channel(u32(masks, 8));
+        const ByteReader maskFields = littleEndian(masks);
+        h.red = Channel(maskFields.u32At(0));
+        h.green = Channel(maskFields.u32At(4));
+        h.blue = Channel(maskFields.u32At(8));
         // Alpha only where the header states a mask for it; a plain 32-bit
         // pixel's fourth byte is padding, whatever it holds.
         if (masks.size() >= 16 && (h.compression == AlphaBitFields || h.infoSize >= 56))
-            h.alpha = Channel(u32(masks, 12));
+            h.alpha = Channel(maskFields.u32At(12));
     } else if (h.bits == 16) {
         h.red = Channel(0x7C00), h.green = Channel(0x03E0), h.blue = Channel(0x001F);
     } else if (h.bits == 32) {
@@ -150,7 +148,7 @@ QString readHeader(QIODevice &file, Header &h, QByteArray &profile)
         // three bytes.
         const int entryBytes = os2v1 ? 3 : 4;
         const qint64 paletteStart = file.pos();
-        const quint32 used = h.infoSize >= 36 ? u32(info, 32) : 0;
+        const quint32 used = h.infoSize >= 36 ? fields.u32At(32) : 0;
         qint64 entries = used && used < (1u << h.bits) ? used : (1 << h.bits);
         if (h.dataOffset >= paletteStart)
             entries = std::min<qint64>(entries, (h.dataOffset - paletteStart) / entryBytes);
@@ -165,9 +163,9 @@ QString readHeader(QIODevice &file, Header &h, QByteArray &profile)
 
     // A V5 header may carry its colour profile, placed relative to the header's start.
     constexpr quint32 ProfileEmbedded = 0x4D424544;  // 'MBED'
-    if (h.infoSize == 124 && u32(info, 56) == ProfileEmbedded) {
-        const qint64 at = FileHeaderSize + qint64(u32(info, 112));
-        const qint64 size = u32(info, 116);
+    if (h.infoSize == 124 && fields.u32At(56) == ProfileEmbedded) {
+        const qint64 at = FileHeaderSize + qint64(fields.u32At(112));
+        const qint64 size = fields.u32At(116);
         if (size > 0 && size <= MemoryBudget / 16 && at + size <= file.size() && file.seek(at))
             profile = file.read(size);
     }
@@ -178,6 +176,7 @@ QString readHeader(QIODevice &file, Header &h, QByteArray &profile)
 void decodeRow(const Header &h, const quint8 *row, int columns, QRgb *line)
 {
     auto indexed = [&](quint32 index) { return index < h.palette.size() ? h.palette[index] : qRgb(0, 0, 0); };
+    const ByteReader pixels(QByteArrayView(row, qsizetype(columns) * h.bits / 8), ByteReader::Order::LittleEndian);
     for (int x = 0; x < columns; ++x) {
         switch (h.bits) {
         case 1:
@@ -192,7 +191,7 @@ void decodeRow(const Header &h, const quint8 *row, int columns, QRgb *line)
             line[x] = qRgb(row[x * 3 + 2], row[x * 3 + 1], row[x * 3]);
             break;
         default: {
-            const quint32 p = h.bits == 16 ? qFromLittleEndian<quint16>(row + x * 2) : qFromLittleEndian<quint32>(row + x * 4);
+            const quint32 p = h.bits == 16 ? pixels.u16At(x * 2) : pixels.u32At(x * 4);
             line[x] = qRgba(h.red(p, 0), h.green(p, 0), h.blue(p, 0), h.alpha(p, 255));
         }
         }

@@ -1,5 +1,6 @@
 #include "FileFormat.h"
 
+#include "ByteReader.h"
 #include "Readers.h"
 
 namespace picture {
@@ -11,14 +12,6 @@ QString readList()
     return QStringLiteral("this program reads JPEG, PNG, BMP, GIF, TIFF, WebP, HEIF and AVIF pictures.");
 }
 
-quint32 bigEndian32(const QByteArray &bytes, int at)
-{
-    quint32 value = 0;
-    for (int i = 0; i < 4; ++i)
-        value = (value << 8) | quint8(bytes.at(at + i));
-    return value;
-}
-
 // An ISO media file (HEIF, AVIF) opens with its "ftyp" box, whose major and
 // compatible brands say what it holds.
 bool isHeif(const QByteArray &head)
@@ -27,7 +20,7 @@ bool isHeif(const QByteArray &head)
         return false;
     static const QByteArrayList Brands = {"heic", "heix", "heim", "heis", "hevc", "hevx",
                                           "mif1", "msf1", "avif", "avis"};
-    const int end = int(qMin<quint32>(bigEndian32(head, 0), quint32(head.size())));
+    const int end = int(qMin<quint32>(ByteReader(head).u32At(0), quint32(head.size())));
     for (int at = 8; at + 4 <= end; at += at == 8 ? 8 : 4)  // major brand, minor version, compatible brands
         if (Brands.contains(head.mid(at, 4)))
             return true;

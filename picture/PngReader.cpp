@@ -1,10 +1,10 @@
+#include "ByteReader.h"
 #include "Orientation.h"
 #include "Readers.h"
 #include "Reasons.h"
 #include "RgbProfile.h"
 
 #include <QIODevice>
-#include <QtEndian>
 
 #include <png.h>
 
@@ -173,8 +173,9 @@ QString readPng(QIODevice &file, QSize shown, StoredPicture &out)
     // libpng calls sides past 2^31 - 1 out of range; they are sides all the same.
     const QByteArray head = file.peek(24);
     if (head.size() == 24 && head.mid(12, 4) == "IHDR") {
-        const quint32 width = qFromBigEndian<quint32>(head.constData() + 16);
-        const quint32 height = qFromBigEndian<quint32>(head.constData() + 20);
+        const ByteReader fields(head);
+        const quint32 width = fields.u32At(16);
+        const quint32 height = fields.u32At(20);
         if (width > PNG_UINT_31_MAX || height > PNG_UINT_31_MAX)
             return reasons::tooLarge(width, height);
     }

@@ -1,3 +1,4 @@
+#include "ByteReader.h"
 #include "Readers.h"
 #include "Reasons.h"
 
@@ -444,17 +445,11 @@ bool directoryCutOff(QIODevice &file, qint64 fileSize)
     const QByteArray head = file.read(16);
     if (head.size() < 8)
         return true;
-    const bool little = head.startsWith("II");
-    auto number = [&](int at, int size) {
-        quint64 value = 0;
-        for (int i = 0; i < size; ++i)
-            value |= quint64(quint8(head[at + (little ? i : size - 1 - i)])) << (8 * i);
-        return value;
-    };
-    const bool big = number(2, 2) == 43;
+    const ByteReader fields(head, head.startsWith("II") ? ByteReader::Order::LittleEndian : ByteReader::Order::BigEndian);
+    const bool big = fields.u16At(2) == 43;
     if (big && head.size() < 16)
         return true;
-    const quint64 directory = big ? number(8, 8) : number(4, 4);
+    const quint64 directory = big ? fields.readAt(8, 8) : fields.u32At(4);
     return directory + (big ? 8 : 2) > quint64(fileSize);
 }
 
