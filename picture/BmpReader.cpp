@@ -106,8 +106,9 @@ QString readHeader(QIODevice &file, Header &h, QByteArray &profile)
     h.height = qAbs(h.height);
     if (h.width <= 0 || h.height == 0)
         return reasons::damaged(Format, QStringLiteral("its size cannot be read"));
+    // Only the shown rows are read, so any size QSize holds opens.
     if (h.width > std::numeric_limits<int>::max() || h.height > std::numeric_limits<int>::max())
-        return reasons::tooLarge(h.width, h.height);
+        return MemoryRule::pixels(h.width, h.height, qint64(std::numeric_limits<int>::max()));
 
     const bool palette = h.bits == 1 || h.bits == 2 || h.bits == 4 || h.bits == 8;
     const bool masked = h.compression == BitFields || h.compression == AlphaBitFields;
@@ -166,7 +167,7 @@ QString readHeader(QIODevice &file, Header &h, QByteArray &profile)
     if (h.infoSize == 124 && fields.u32At(56) == ProfileEmbedded) {
         const qint64 at = FileHeaderSize + qint64(fields.u32At(112));
         const qint64 size = fields.u32At(116);
-        if (size > 0 && size <= MemoryBudget / 16 && at + size <= file.size() && file.seek(at))
+        if (size > 0 && size <= MemoryRule::OneBuffer && at + size <= file.size() && file.seek(at))
             profile = file.read(size);
     }
     return {};
@@ -299,13 +300,10 @@ QString readBmp(QIODevice &file, QSize shown, StoredPicture &out)
     if (QString problem = readHeader(file, h, out.iccProfile); !problem.isEmpty())
         return problem;
 
-    out.size = QSize(int(h.width), int(h.height));
-    out.orientation = Orientation::TopLeft;
-    out.region = storedRegion(out.size, out.orientation, shown);
+    out.locate(QSize(int(h.width), int(h.height)), Orientation::TopLeft, shown);
     out.model = ColourModel::Rgb;
-    out.pixels = QImage(out.region.size(), QImage::Format_ARGB32);
-    if (out.pixels.isNull())
-        return reasons::tooLarge(h.width, h.height);
+    if (QString refusal = out.allocate(); !refusal.isEmpty())
+        return refusal;
     return h.compression == Rle8 || h.compression == Rle4 ? readRunLengths(file, h, out.region, out.pixels)
                                                           : readRows(file, h, out.region, out.pixels);
 }

@@ -102,21 +102,21 @@ QString readGif(QIODevice &file, QSize shown, StoredPicture &out)
         screen = screen.expandedTo(QSize(placed.right() + 1, placed.bottom() + 1));
     if (screen.isEmpty())
         return reasons::damaged(QStringLiteral("GIF"), QStringLiteral("its screen has no pixels"));
-    if (qint64(screen.width()) * screen.height() > MaxPixels)
-        return reasons::tooLarge(screen.width(), screen.height());
+    if (QString refusal = MemoryRule::pixels(screen.width(), screen.height()); !refusal.isEmpty())
+        return refusal;
     const ColorMapObject *map = image.ColorMap ? image.ColorMap : gif->SColorMap;
     if (!map)
         return reasons::damaged(QStringLiteral("GIF"), QStringLiteral("it has no colour table"));
 
-    out.size = screen;
-    out.region = storedRegion(screen, Orientation::TopLeft, shown);
+    out.locate(screen, Orientation::TopLeft, shown);
     // Around the first image the screen shows its background colour, or
     // nothing where that image has a transparent colour, as Qt showed it.
     const ColorMapObject *global = gif->SColorMap;
     const QRgb background = transparent < 0 && global && gif->SBackGroundColor < global->ColorCount
                                 ? paletteOf(*global, -1)[size_t(gif->SBackGroundColor)]
                                 : qRgba(0, 0, 0, 0);
-    out.pixels = QImage(out.region.size(), QImage::Format_ARGB32);
+    if (QString refusal = out.allocate(); !refusal.isEmpty())
+        return refusal;
     out.pixels.fill(background);
 
     const std::vector<QRgb> palette = paletteOf(*map, transparent);

@@ -7,6 +7,7 @@
 #include <QIODevice>
 #include <QMap>
 
+#include <algorithm>
 #include <array>
 #include <csetjmp>
 #include <cstdio>
@@ -20,10 +21,12 @@ namespace picture {
 
 namespace {
 
-// Room left beside libjpeg's own memory for the pixels and the rest of the
-// program; libjpeg refuses to go past what remains (progressive and other
-// multi-scan files keep every coefficient of the picture).
-constexpr qint64 OwnUse = 8 * 1024 * 1024;
+// A Huffman-coded block takes at least one bit in a file: every block's DC
+// difference has a code of its own, and no code is shorter than a bit. Real
+// encoders spend two bits a block on a flat picture (cjpeg and ImageMagick
+// code DC in two progressive scans: 0.25 bytes a block, docs/limits.md).
+constexpr qint64 LeastBitsPerBlock = 1;
+constexpr qint64 BlockBytes = sizeof(JBLOCK);
 
 // Everything a decode holds lives here rather than in locals, so that
 // libjpeg's jump out of an error leaves nothing behind to destroy.
@@ -166,7 +169,7 @@ Decoder::Decoder(QIODevice &file)
     errors.manager.emit_message = emitMessage;
     jpeg_create_decompress(&info);
     info.client_data = this;
-    info.mem->max_memory_to_use = long(MemoryBudget - OwnUse);
+    info.mem->max_memory_to_use = long(MemoryRule::ReaderShare);
 
     source.file = &file;
     source.manager.init_source = initSource;
@@ -199,6 +202,37 @@ QString reasonOf(const Decoder &decoder)
     return {};
 }
 
+// A file in several scans (progressive, or one component a scan) keeps every
+// coefficient of the picture until its last scan: libjpeg is given what those
+// arrays take, where the file's scan data could hold a picture of that size.
+// Arithmetic coding has no such floor (a flat 24-megapixel picture takes a
+// few hundred bytes), so there only the share a header is trusted for holds.
+QString allowWholeDecode(Decoder &decoder)
+{
+    jpeg_decompress_struct &info = decoder.info;
+    if (!jpeg_has_multiple_scans(&info))
+        return {};
+    qint64 coefficients = 0, blocks = 0;
+    for (int c = 0; c < info.num_components; ++c) {
+        const jpeg_component_info &component = info.comp_info[c];
+        const auto roundUp = [](qint64 value, qint64 step) { return (value + step - 1) / step * step; };
+        coefficients += roundUp(component.width_in_blocks, component.h_samp_factor)
+                        * roundUp(component.height_in_blocks, component.v_samp_factor) * BlockBytes;
+        blocks += qint64(component.width_in_blocks) * component.height_in_blocks;
+    }
+    const QIODevice &file = *decoder.source.file;
+    MemoryRule::WholeDecode decode;
+    decode.width = info.image_width;
+    decode.height = info.image_height;
+    decode.needed = coefficients + MemoryRule::OwnUse;
+    decode.coded = file.size() - file.pos() + qint64(info.src->bytes_in_buffer);
+    decode.leastCoded = info.arith_code ? 0 : (blocks * LeastBitsPerBlock + 7) / 8;
+    if (QString refusal = MemoryRule::wholeDecode(decode); !refusal.isEmpty())
+        return refusal;
+    info.mem->max_memory_to_use = std::max<long>(info.mem->max_memory_to_use, long(decode.needed));
+    return {};
+}
+
 // Decodes what covers the region into `out`; returns why not, or nothing.
 // Only the decoder's members may hold memory here: libjpeg jumps out of it.
 QString decode(Decoder &decoder, QSize shown, StoredPicture &out)
@@ -207,7 +241,7 @@ QString decode(Decoder &decoder, QSize shown, StoredPicture &out)
     if (setjmp(decoder.errors.jump)) {
         const int code = decoder.errors.manager.msg_code;
         if (code == JERR_NO_BACKING_STORE || code == JERR_OUT_OF_MEMORY)
-            return reasons::tooLarge(info.image_width, info.image_height);
+            return reasons::noMemory();
         if (!reasonOf(decoder).isEmpty())
             return reasonOf(decoder);
         char text[JMSG_LENGTH_MAX];
@@ -218,11 +252,11 @@ QString decode(Decoder &decoder, QSize shown, StoredPicture &out)
     jpeg_read_header(&info, TRUE);
     if (!reasonOf(decoder).isEmpty())
         return reasonOf(decoder);
-    if (qint64(info.image_width) * info.image_height > MaxPixels)
-        return reasons::tooLarge(info.image_width, info.image_height);
-    out.size = QSize(int(info.image_width), int(info.image_height));
-    out.orientation = exifOrientation(decoder.exif);
-    out.region = storedRegion(out.size, out.orientation, shown);
+    if (QString refusal = MemoryRule::pixels(info.image_width, info.image_height); !refusal.isEmpty())
+        return refusal;
+    if (QString refusal = allowWholeDecode(decoder); !refusal.isEmpty())
+        return refusal;
+    out.locate(QSize(int(info.image_width), int(info.image_height)), exifOrientation(decoder.exif), shown);
     out.iccProfile = decoder.iccProfile();
 
     const bool cmyk = info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
@@ -239,7 +273,8 @@ QString decode(Decoder &decoder, QSize shown, StoredPicture &out)
     if (out.region.y() > 0)
         jpeg_skip_scanlines(&info, JDIMENSION(out.region.y()));
     decoder.row.resize(size_t(info.output_width) * 4);
-    out.pixels = QImage(out.region.size(), cmyk ? QImage::Format_RGBA8888 : QImage::Format_ARGB32);
+    if (QString refusal = out.allocate(cmyk ? QImage::Format_RGBA8888 : QImage::Format_ARGB32); !refusal.isEmpty())
+        return refusal;
     for (int y = 0; y < out.region.height(); ++y) {
         JSAMPROW row = decoder.row.data();
         if (jpeg_read_scanlines(&info, &row, 1) != 1 || !reasonOf(decoder).isEmpty())

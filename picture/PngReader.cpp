@@ -17,14 +17,12 @@ namespace picture {
 namespace {
 
 // Rows are read one by one and only the shown ones are kept, so a plain PNG
-// costs a few rows of memory whatever its height; the limit only bounds the
-// time a picture whose shown corner lies at its bottom takes to reach (about
-// 3 s per 100 megapixels here, see docs/limits.md).
-constexpr qint64 StreamedPixelLimit = 500'000'000;
-// The largest chunk read into memory (iCCP and eXIf; text and other chunks
-// are skipped unread). A larger one is refused by libpng before anything is
-// allocated for it.
-constexpr png_alloc_size_t ChunkLimit = 8 * 1024 * 1024;
+// costs a few rows of memory whatever its height; MemoryRule's streamed limit
+// only bounds the time a picture whose shown corner lies at its bottom takes
+// to reach (about 3 s per 100 megapixels here, see docs/limits.md). Of the
+// chunks, only iCCP and eXIf are read into memory (text and other chunks are
+// skipped unread), each at most one buffer's worth: a larger one is refused
+// by libpng before anything is allocated for it.
 constexpr png_uint_32 ChunkCountLimit = 256;
 
 // Chunks this program has no use for: skipped as they are read, never stored.
@@ -93,7 +91,7 @@ void configure(png_structp png)
     png_set_crc_action(png, PNG_CRC_ERROR_QUIT, PNG_CRC_ERROR_QUIT);
     png_set_benign_errors(png, 0);
     png_set_user_limits(png, PNG_UINT_31_MAX, PNG_UINT_31_MAX);
-    png_set_chunk_malloc_max(png, ChunkLimit);
+    png_set_chunk_malloc_max(png, png_alloc_size_t(MemoryRule::OneBuffer));
     png_set_chunk_cache_max(png, ChunkCountLimit);
     png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, 0);
     png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, IgnoredChunks, int(sizeof IgnoredChunks / 5));
@@ -177,14 +175,14 @@ QString readPng(QIODevice &file, QSize shown, StoredPicture &out)
         const quint32 width = fields.u32At(16);
         const quint32 height = fields.u32At(20);
         if (width > PNG_UINT_31_MAX || height > PNG_UINT_31_MAX)
-            return reasons::tooLarge(width, height);
+            return MemoryRule::pixels(width, height, MemoryRule::StreamedPixels);
     }
 
     Session session;
     session.file = &file;
     Png png(session);
     if (!png.info)
-        return reasons::tooLarge(0, 0);
+        return reasons::noMemory();
     png_set_read_fn(png.png, &session, readBytes);
     configure(png.png);
 
@@ -198,28 +196,31 @@ QString readPng(QIODevice &file, QSize shown, StoredPicture &out)
     const qint64 height = png_get_image_height(png.png, png.info);
     const int colourType = png_get_color_type(png.png, png.info);
     const bool interlaced = png_get_interlace_type(png.png, png.info) != PNG_INTERLACE_NONE;
-    out.size = QSize(int(width), int(height));
+    if (QString refusal = MemoryRule::pixels(width, height, interlaced ? MemoryRule::WholePixels
+                                                                       : MemoryRule::StreamedPixels);
+        !refusal.isEmpty())
+        return refusal;
 
     png_bytep exif = nullptr;
     png_uint_32 exifLength = 0;
+    Orientation orientation = Orientation::TopLeft;
     if (png_get_eXIf_1(png.png, png.info, &exifLength, &exif) & PNG_INFO_eXIf)
-        out.orientation = exifOrientation(QByteArray(reinterpret_cast<const char *>(exif), qsizetype(exifLength)));
+        orientation = exifOrientation(QByteArray(reinterpret_cast<const char *>(exif), qsizetype(exifLength)));
+    out.locate(QSize(int(width), int(height)), orientation, shown);
     out.model = isGrey(colourType) ? ColourModel::Grey : ColourModel::Rgb;
     out.iccProfile = statedProfile(png.png, png.info, isGrey(colourType));
-    out.region = storedRegion(out.size, out.orientation, shown);
 
     // libpng keeps two rows of up to 8 bytes a pixel; an interlaced picture
     // also needs every kept row whole until its last pass.
     const qint64 rowBytes = width * 4;
     const qint64 memory = width * 8 * 2 + rowBytes * (1 + (interlaced ? out.region.height() : 0));
-    if (width * height > (interlaced ? MaxPixels : StreamedPixelLimit) || memory > MemoryBudget / 2)
-        return reasons::tooLarge(width, height);
+    if (QString refusal = MemoryRule::onTrust(width, height, memory); !refusal.isEmpty())
+        return refusal;
 
     std::vector<png_byte> scratch(size_t(rowBytes), 0);
     std::vector<png_byte> kept(interlaced ? size_t(rowBytes) * size_t(out.region.height()) : 0, 0);
-    out.pixels = QImage(out.region.size(), QImage::Format_ARGB32);
-    if (out.pixels.isNull())
-        return reasons::tooLarge(width, height);
+    if (QString refusal = out.allocate(); !refusal.isEmpty())
+        return refusal;
     const QRect region = out.region;
     QImage &pixels = out.pixels;
 

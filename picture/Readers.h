@@ -1,5 +1,6 @@
 #pragma once
 
+#include "MemoryRule.h"
 #include "StoredPicture.h"
 
 #include <QSize>
@@ -12,15 +13,13 @@ class QIODevice;
 // text, or returns why it cannot ("the file is incomplete: ...", "the TIFF
 // picture in it is damaged (...)"); the caller puts the file's name before it.
 // No pixel a reader gives comes from memory it did not write, a damaged file
-// is refused rather than shown, and no file costs more than MemoryBudget to
-// read or refuse, whatever its header claims.
+// is refused rather than shown, and every reader asks MemoryRule before it
+// allocates what a header claims.
 namespace picture {
 
-constexpr qint64 MemoryBudget = 64 * 1024 * 1024;
-// The most pixels a reader accepts where it must decode, or pass over, the
-// whole picture to show its corner: beyond that the time grows past what a
-// click should cost. Readers that stream may accept more within the budget.
-constexpr qint64 MaxPixels = 100'000'000;
+// The HEIF reader's names for MemoryRule's figures, until it asks the rule itself.
+constexpr qint64 MemoryBudget = MemoryRule::OnTrust;
+constexpr qint64 MaxPixels = MemoryRule::WholePixels;
 
 QString readJpeg(QIODevice &file, QSize shown, StoredPicture &out);
 QString readPng(QIODevice &file, QSize shown, StoredPicture &out);

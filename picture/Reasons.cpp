@@ -2,6 +2,18 @@
 
 namespace picture::reasons {
 
+namespace {
+
+QString sizeOf(qint64 width, qint64 height)
+{
+    return QStringLiteral("%1 \u00D7 %2 pixels (%3 megapixels)")
+        .arg(width)
+        .arg(height)
+        .arg(double(width) * double(height) / 1e6, 0, 'f', 1);
+}
+
+} // namespace
+
 QString incomplete()
 {
     return QStringLiteral("the file is incomplete: it ends before the picture does.");
@@ -14,12 +26,31 @@ QString damaged(const QString &format, const QString &detail)
     return QStringLiteral("the %1 picture in it is damaged (%2).").arg(format, detail);
 }
 
+QString tooLarge(qint64 width, qint64 height, qint64 limit)
+{
+    return QStringLiteral("the picture is %1, more than the %2 megapixels this program opens of such a picture.")
+        .arg(sizeOf(width, height))
+        .arg(double(limit) / 1e6, 0, 'g', 4);
+}
+
 QString tooLarge(qint64 width, qint64 height)
 {
-    return QStringLiteral("the picture is %1 \u00D7 %2 pixels (%3 megapixels), more than this program can open.")
-        .arg(width)
-        .arg(height)
-        .arg(double(width) * double(height) / 1e6, 0, 'f', 1);
+    return QStringLiteral("the picture is %1, more than this program can open.").arg(sizeOf(width, height));
+}
+
+QString beyondMemory(qint64 width, qint64 height, qint64 bytes, qint64 limit)
+{
+    constexpr double MiB = 1024 * 1024;
+    return QStringLiteral("the picture is %1 and reading it would take %2 MiB at once, more than the %3 MiB "
+                          "this program gives such a file.")
+        .arg(sizeOf(width, height))
+        .arg(double(bytes) / MiB, 0, 'f', 0)
+        .arg(double(limit) / MiB, 0, 'f', 0);
+}
+
+QString noMemory()
+{
+    return QStringLiteral("there is not enough memory to read it.");
 }
 
 } // namespace picture::reasons

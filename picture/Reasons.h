@@ -8,7 +8,13 @@ namespace picture::reasons {
 QString incomplete();
 // "the PNG picture in it is damaged (detail)."; without detail, "... is damaged."
 QString damaged(const QString &format, const QString &detail = {});
-// The picture, or the memory reading it would take, is beyond what the program opens.
+// The picture has more pixels than `limit`, the most the program opens of its kind.
+QString tooLarge(qint64 width, qint64 height, qint64 limit);
+// Reading the picture would take `bytes` at once, more than `limit`.
+QString beyondMemory(qint64 width, qint64 height, qint64 bytes, qint64 limit);
+// The HEIF reader's wording until it names its limit: "... more than this program can open."
 QString tooLarge(qint64 width, qint64 height);
+// The system gave no memory for what the rule allows.
+QString noMemory();
 
 } // namespace picture::reasons

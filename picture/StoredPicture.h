@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QRect>
 #include <QSize>
+#include <QString>
 
 namespace picture {
 
@@ -28,6 +29,11 @@ struct StoredPicture
     QImage pixels;                                     // region.size() pixels of `region`
     ColourModel model = ColourModel::Rgb;
     QByteArray iccProfile;                             // embedded profile; empty means sRGB
+
+    // The picture's size and orientation, and the region that shows `shown` of it.
+    void locate(QSize storedSize, Orientation storedOrientation, QSize shown);
+    // The region's pixels, left undefined; returns why they cannot be had.
+    QString allocate(QImage::Format format = QImage::Format_ARGB32);
 };
 
 } // namespace picture

@@ -25,10 +25,9 @@ namespace {
 
 const QString Format = QStringLiteral("TIFF");
 
-// What one strip or tile may cost in memory, decoded or as stored.
-constexpr qint64 ChunkBudget = MemoryBudget / 4;
-// The RGBA interface's output for one band of rows.
-constexpr qint64 RasterBudget = MemoryBudget / 8;
+// A strip or tile as stored, the same decoded, and the RGBA interface's band
+// of rows are the buffers a TIFF costs, each at most MemoryRule::OneBuffer.
+constexpr qint64 ChunkLimit = MemoryRule::OneBuffer;
 
 struct Session
 {
@@ -159,8 +158,9 @@ QString checkChunks(TIFF *tif, const Session &session, const Layout &layout, con
         const qint64 rows = std::min<qint64>(region.bottom() + 1, qint64(y) + layout.chunkHeight) - y;
         const qint64 decoded = whole ? layout.chunkBytes(tif) * planes
                                : layout.tiled ? layout.chunkBytes(tif) : layout.rowBytes(tif) * rows;
-        if (decoded > ChunkBudget)
-            return reasons::tooLarge(layout.width, layout.height);
+        if (QString refusal = MemoryRule::onTrust(layout.width, layout.height, decoded, ChunkLimit);
+            !refusal.isEmpty())
+            return refusal;
         for (quint32 x = layout.firstChunkX(region.left()); x <= quint32(region.right()); x += layout.chunkWidth) {
             for (quint16 plane = 0; plane < planes; ++plane) {
                 const quint32 index = layout.chunkIndex(tif, x, y, plane);
@@ -168,8 +168,9 @@ QString checkChunks(TIFF *tif, const Session &session, const Layout &layout, con
                     return reasons::damaged(Format, QStringLiteral("a strip or tile is missing"));
                 const qint64 offset = qint64(TIFFGetStrileOffset(tif, index));
                 const qint64 bytes = qint64(TIFFGetStrileByteCount(tif, index));
-                if (bytes > ChunkBudget)
-                    return reasons::tooLarge(layout.width, layout.height);
+                if (QString refusal = MemoryRule::onTrust(layout.width, layout.height, bytes, ChunkLimit);
+                    !refusal.isEmpty())
+                    return refusal;
                 if (offset < 0 || bytes < 0 || offset + bytes > session.fileSize)
                     return reasons::incomplete();
             }
@@ -337,7 +338,8 @@ QString readStoredSamples(TIFF *tif, Session &session, const Layout &layout, con
     const quint32 max = (1u << layout.bits) - 1;
     const bool cmyk = kind.colours == 4;
     out.model = cmyk ? ColourModel::Cmyk : kind.colours == 1 ? ColourModel::Grey : ColourModel::Rgb;
-    out.pixels = QImage(out.region.size(), cmyk ? QImage::Format_RGBA8888 : QImage::Format_ARGB32);
+    if (QString refusal = out.allocate(cmyk ? QImage::Format_RGBA8888 : QImage::Format_ARGB32); !refusal.isEmpty())
+        return refusal;
     for (int y = 0; y < out.region.height(); ++y) {
         quint8 *line = out.pixels.scanLine(y);
         for (int x = 0; x < out.region.width(); ++x) {
@@ -402,14 +404,16 @@ QString readThroughRgba(TIFF *tif, Session &session, const Layout &layout, Store
     // Subsampled YCbCr rows come in groups that a band must not split.
     const quint32 group = layout.photometric == PHOTOMETRIC_YCBCR ? std::max<quint16>(subV, 1) : 1;
     const quint32 firstRow = quint32(out.region.top()) / group * group;
-    const qint64 bandRows = std::max<qint64>(group, RasterBudget / (qint64(width) * 4) / group * group);
-    if (qint64(width) * 4 * group > RasterBudget) {
+    const qint64 bandRows = std::max<qint64>(group, ChunkLimit / (qint64(width) * 4) / group * group);
+    QString refusal = MemoryRule::onTrust(layout.width, layout.height, qint64(width) * 4 * group, ChunkLimit);
+    if (refusal.isEmpty())
+        refusal = out.allocate();
+    if (!refusal.isEmpty()) {
         TIFFRGBAImageEnd(&image);
-        return reasons::tooLarge(layout.width, layout.height);
+        return refusal;
     }
 
     out.model = ColourModel::Rgb;
-    out.pixels = QImage(out.region.size(), QImage::Format_ARGB32);
     std::vector<quint32> raster;
     session.decoding = true;
     QString problem;
@@ -466,7 +470,7 @@ QString readTiff(QIODevice &file, QSize shown, StoredPicture &out)
     TIFFOpenOptions *options = TIFFOpenOptionsAlloc();
     TIFFOpenOptionsSetErrorHandlerExtR(options, onError, &session);
     TIFFOpenOptionsSetWarningHandlerExtR(options, onWarning, &session);
-    TIFFOpenOptionsSetMaxSingleMemAlloc(options, ChunkBudget);
+    TIFFOpenOptionsSetMaxSingleMemAlloc(options, ChunkLimit);
     // "m": no memory mapping, every byte comes through `file`; "O": strip and
     // tile offsets are read as needed, not all at once for a huge picture.
     TiffHandle tif(TIFFClientOpenExt("picture", "rmO", &session, readProc, writeProc, seekProc, closeProc, sizeProc,
@@ -478,12 +482,12 @@ QString readTiff(QIODevice &file, QSize shown, StoredPicture &out)
     const Layout layout = layoutOf(tif.get());
     if (layout.width == 0 || layout.height == 0 || !session.error.isEmpty())
         return reasons::damaged(Format, session.error.isEmpty() ? QStringLiteral("it has no size") : session.error);
+    // Only the strips or tiles under the corner are read, so any size QSize holds opens.
     if (layout.width > quint32(std::numeric_limits<int>::max()) || layout.height > quint32(std::numeric_limits<int>::max()))
-        return reasons::tooLarge(layout.width, layout.height);
+        return MemoryRule::pixels(layout.width, layout.height, qint64(std::numeric_limits<int>::max()));
 
-    out.size = QSize(int(layout.width), int(layout.height));
-    out.orientation = orientationFromTag(field<quint16>(tif.get(), TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT));
-    out.region = storedRegion(out.size, out.orientation, shown);
+    out.locate(QSize(int(layout.width), int(layout.height)),
+               orientationFromTag(field<quint16>(tif.get(), TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT)), shown);
     quint32 profileSize = 0;
     void *profile = nullptr;
     if (TIFFGetField(tif.get(), TIFFTAG_ICCPROFILE, &profileSize, &profile) && profile)

@@ -13,12 +13,10 @@
 namespace picture {
 namespace {
 
-// libwebp decodes from memory only, so the whole file is read first: this is
-// its share of the budget. A WebP is at most 16383 pixels a side, and a photo
-// of that size stays well under it; only nearly lossless files of the largest
-// pictures are refused.
-constexpr qint64 FileLimit = MemoryBudget / 2;
-
+// libwebp decodes from memory only, so the whole file is read first, on the
+// header's word: a WebP is at most 16383 pixels a side, and a photo of that
+// size stays well within a reader's share; only nearly lossless files of the
+// largest pictures are refused.
 using Demuxer = std::unique_ptr<WebPDemuxer, decltype(&WebPDemuxDelete)>;
 
 QByteArray chunk(WebPDemuxer *demux, const char *fourcc)
@@ -37,7 +35,7 @@ QString refusal(VP8StatusCode status)
     case VP8_STATUS_NOT_ENOUGH_DATA:
         return reasons::incomplete();
     case VP8_STATUS_OUT_OF_MEMORY:
-        return reasons::tooLarge(0, 0);
+        return reasons::noMemory();
     default:
         return reasons::damaged(QStringLiteral("WebP"));
     }
@@ -83,12 +81,12 @@ QString decodePart(const WebPData &frame, QRect part, QImage &pixels, QPoint at)
 
 QString readWebp(QIODevice &file, QSize shown, StoredPicture &out)
 {
-    if (file.size() > FileLimit) {
+    if (file.size() > MemoryRule::ReaderShare) {
         const QByteArray head = file.peek(64);
         WebPBitstreamFeatures features;
         const bool known = WebPGetFeatures(reinterpret_cast<const uint8_t *>(head.constData()), size_t(head.size()),
                                            &features) == VP8_STATUS_OK;
-        return reasons::tooLarge(known ? features.width : 0, known ? features.height : 0);
+        return MemoryRule::onTrust(known ? features.width : 0, known ? features.height : 0, file.size());
     }
     const QByteArray bytes = file.readAll();
 
@@ -98,12 +96,11 @@ QString readWebp(QIODevice &file, QSize shown, StoredPicture &out)
     if (!demux || state == WEBP_DEMUX_PARSE_ERROR)
         return state == WEBP_DEMUX_PARSE_ERROR ? reasons::damaged(QStringLiteral("WebP")) : reasons::incomplete();
 
-    out.size = QSize(int(WebPDemuxGetI(demux.get(), WEBP_FF_CANVAS_WIDTH)),
-                     int(WebPDemuxGetI(demux.get(), WEBP_FF_CANVAS_HEIGHT)));
-    out.orientation = exifOrientation(chunk(demux.get(), "EXIF"));
+    out.locate(QSize(int(WebPDemuxGetI(demux.get(), WEBP_FF_CANVAS_WIDTH)),
+                     int(WebPDemuxGetI(demux.get(), WEBP_FF_CANVAS_HEIGHT))),
+               exifOrientation(chunk(demux.get(), "EXIF")), shown);
     out.iccProfile = chunk(demux.get(), "ICCP");
     out.model = ColourModel::Rgb;
-    out.region = storedRegion(out.size, out.orientation, shown);
 
     // Of an animation, the first frame, as it shows before it moves.
     WebPIterator frame;
@@ -120,14 +117,18 @@ QString readWebp(QIODevice &file, QSize shown, StoredPicture &out)
     if (!complete)
         return reasons::incomplete();
 
-    // A lossy picture's alpha is decoded whole down to the shown corner.
+    // A lossy picture's alpha is decoded whole down to the shown corner,
+    // beside the file.
     const QRect part = out.region & frameRect;
-    if (lossyAlpha && qint64(frameRect.width()) * (part.bottom() + 1) > MemoryBudget / 2)
-        return reasons::tooLarge(out.size.width(), out.size.height());
+    if (lossyAlpha) {
+        const qint64 alpha = qint64(frameRect.width()) * (part.bottom() + 1);
+        if (QString refusal = MemoryRule::onTrust(out.size.width(), out.size.height(), bytes.size() + alpha);
+            !refusal.isEmpty())
+            return refusal;
+    }
 
-    out.pixels = QImage(out.region.size(), QImage::Format_ARGB32);
-    if (out.pixels.isNull())
-        return reasons::tooLarge(out.size.width(), out.size.height());
+    if (QString refusal = out.allocate(); !refusal.isEmpty())
+        return refusal;
     // A first frame smaller than the canvas leaves the rest transparent.
     out.pixels.fill(Qt::transparent);
     if (part.isEmpty())

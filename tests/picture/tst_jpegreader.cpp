@@ -82,6 +82,13 @@ private slots:
         QTest::newRow("grey") << made("grey.jpg", {base, "-colorspace", "Gray", "-quality", "92"}) << QStringList() << 0;
         const QString sideways = made("sideways-grey.jpg", {m_files.path("orientation6.jpg"), "-colorspace", "Gray"});
         QTest::newRow("sideways grey") << sideways << upright << 0;
+
+        // libjpeg keeps 60 MB of coefficients until the last scan: more than
+        // a header is trusted for, given since the file holds the scans.
+        const QString large = m_files.write("large.png", encode(pattern(QSize(4000, 2500)), "png"));
+        QTest::newRow("progressive 4:4:4, 10 megapixels")
+            << made("large.jpg", {large, "-sampling-factor", "1x1", "-interlace", "JPEG", "-quality", "92"})
+            << QStringList() << 0;
     }
 
     void shows_what_a_colour_managed_viewer_shows()
@@ -123,6 +130,28 @@ private slots:
         QTest::newRow("sideways photo cut off") << m_files.write("cut6.jpg", whole.left(whole.size() * 2 / 3))
                                                 << "incomplete";
         QTest::newRow("cut in its header") << m_files.write("cuthead.jpg", whole.left(100)) << "incomplete";
+
+        // A 16 x 16 progressive picture whose header claims 6000 x 4000: its
+        // scans hold a few hundred bytes where 1.1 million blocks take at
+        // least 140 kB.
+        QFile smallFile(made("small.jpg", {m_files.path("base.png"), "-crop", "16x16+0+0", "-sampling-factor", "1x1",
+                                           "-interlace", "JPEG"}));
+        QVERIFY(smallFile.open(QIODevice::ReadOnly));
+        QByteArray small = smallFile.readAll();
+        const qsizetype frame = small.indexOf("\xFF\xC2");
+        QVERIFY(frame > 0);
+        small[frame + 5] = char(4000 >> 8), small[frame + 6] = char(4000 & 0xFF);
+        small[frame + 7] = char(6000 >> 8), small[frame + 8] = char(6000 & 0xFF);
+        QTest::newRow("progressive claiming 24 megapixels") << m_files.write("claiming.jpg", small) << "incomplete";
+
+        // Arithmetic coding has no least size a block takes: a flat picture of
+        // 20 megapixels is a few hundred bytes, so only what a header is
+        // trusted for is given.
+        const QString flat = m_files.path("flat.ppm");
+        reference::run("convert", {"-size", "5000x4000", "xc:gray", flat});
+        const QString arithmetic = m_files.path("arithmetic.jpg");
+        reference::run("cjpeg", {"-arithmetic", "-progressive", "-outfile", arithmetic, flat});
+        QTest::newRow("arithmetic-coded progressive, 20 megapixels") << arithmetic << "more than the 56 MiB";
     }
 
     void refuses_damaged_files()

@@ -239,7 +239,7 @@ void TestTiffReader::refused_data()
     QTest::newRow("whole strip past the memory budget")
         << Commands{{"convert", "-size", "3000x3000", "gradient:red-blue", "-orient", "BottomRight", "-compress", "zip",
                      "-define", "tiff:rows-per-strip=3000", "%1"}}
-        << "more than this program can open";
+        << "more than the 16 MiB";
 }
 
 void TestTiffReader::refused()

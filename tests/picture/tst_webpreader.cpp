@@ -161,11 +161,12 @@ void TestWebpReader::refuses_data()
     overrun.replace(16, 4, le32(0x7ffffff0));
     QTest::newRow("chunk larger than the file") << overrun << "damaged";
 
-    // libwebp reads from memory: a file beyond its share of the budget is
-    // refused before it is read whole.
-    const QByteArray padding(40 * 1024 * 1024, '\0');
+    // libwebp reads from memory: a file beyond what a header is trusted for
+    // is refused before it is read whole.
+    const QByteArray padding(60 * 1024 * 1024, '\0');
     const QByteArray body = lossy.mid(12) + "JUNK" + le32(quint32(padding.size())) + padding;
-    QTest::newRow("40 MB file") << QByteArray("RIFF") + le32(quint32(body.size() + 4)) + "WEBP" + body << "more than";
+    QTest::newRow("60 MiB file") << QByteArray("RIFF") + le32(quint32(body.size() + 4)) + "WEBP" + body
+                                 << "more than the 56 MiB";
 }
 
 // Refused with the right reason, within the memory budget.
@@ -179,7 +180,7 @@ void TestWebpReader::refuses()
     const long growth = peakGrowthKiB([&] { result = read(readWebp, m_files.path("refused.webp"), Shown); });
     QVERIFY2(result.error.contains(reason), qPrintable(result.error));
     QVERIFY(result.stored.pixels.isNull());
-    QVERIFY2(growth >= 0 && growth < MemoryBudget / 1024, qPrintable(QString::number(growth)));
+    QVERIFY2(growth >= 0 && growth < MemoryRule::OnTrust / 1024, qPrintable(QString::number(growth)));
 }
 
 QTEST_GUILESS_MAIN(TestWebpReader)
