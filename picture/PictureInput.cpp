@@ -59,3 +59,8 @@ void picture_load(const QString &path, QSize shownArea, picture::Loaded &out)
 {
     out = picture::load(path, shownArea);
 }
+
+int picture_interface_version()
+{
+    return picture::InterfaceVersion;
+}

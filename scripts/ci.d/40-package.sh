@@ -81,8 +81,9 @@ dpkg-deb -x "$deb" "$content"
 exe="$content/usr/bin/$PACKAGE"
 desktop="$content/usr/share/applications/$APP_ID.desktop"
 metainfo="$content/usr/share/metainfo/$APP_ID.metainfo.xml"
-# The program loads its picture input library from ../lib/rgb-separation.
-picture_lib="$content/usr/lib/$PACKAGE/librgbsep-picture.so"
+# The program loads its picture input library from the folder its build names.
+cached() { sed -n "s/^$1:INTERNAL=//p" "$PKG_BUILD_DIR/CMakeCache.txt"; }
+picture_lib="$content/usr/$(cached RGBSEP_PICTURE_LIBRARY_DIR)/lib$(cached RGBSEP_PICTURE_LIBRARY_NAME).so"
 for f in "$exe" "$picture_lib" "$desktop" "$metainfo" "$content/usr/share/icons/hicolor/scalable/apps/$APP_ID.svg"; do
   [[ -f "$f" ]] || fail "package lacks ${f#"$content"}"
 done

@@ -74,13 +74,13 @@ private slots:
             return maps.open(QIODevice::ReadOnly) && maps.readAll().contains(library);
         };
         Window w;
-        QVERIFY(!mapped("/librgbsep-picture.so"));
+        QVERIFY(!mapped(PICTURE_LIBRARY_FILE));
         QVERIFY(!mapped("/libtiff.so"));
         QTemporaryDir dir;
         const QString path = dir.filePath("small.png");
         QVERIFY(QImage(4, 3, QImage::Format_RGB32).save(path));
         QVERIFY(!w.inputImage(path).shown);
-        QVERIFY(mapped("/librgbsep-picture.so"));
+        QVERIFY(mapped(PICTURE_LIBRARY_FILE));
         QVERIFY(mapped("/libtiff.so"));
     }
 

@@ -26,6 +26,17 @@ inline QString refusal(const QString &path, const QString &reason)
 
 } // namespace picture
 
+namespace picture {
+
+// What the program and this library must agree on: the functions below and
+// Loaded. Raised with every change to them, so that a program never calls a
+// library built from other sources than its own.
+constexpr int InterfaceVersion = 1;
+
+} // namespace picture
+
 // load() under a plain name, for the program, which loads this library on its
-// first image input rather than at start (PictureInputModule).
+// first image input rather than at start (PictureInputModule), and asks it
+// its InterfaceVersion first.
 extern "C" void picture_load(const QString &path, QSize shownArea, picture::Loaded &out);
+extern "C" int picture_interface_version();
