@@ -47,7 +47,9 @@ struct Decoder
         jpeg_source_mgr manager{};
         QIODevice *file = nullptr;
         bool ended = false;  // the file ended before libjpeg was done with it
-        std::array<JOCTET, 65536> buffer{};
+        // As large as libjpeg's own file reader takes: a larger one only adds
+        // to what a progressive picture's coefficients already cost.
+        std::array<JOCTET, 4096> buffer{};
     } source;
 
     QByteArray exif;
