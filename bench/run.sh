@@ -10,7 +10,8 @@ BIN="$BUILD/bench"
 RUNS="${RUNS:-30}"
 
 need=()
-for p in hyperfine xvfb imagemagick build-essential cmake ninja-build qt6-base-dev fonts-ipafont-gothic jq; do
+for p in hyperfine xvfb imagemagick libjpeg-turbo-progs build-essential cmake ninja-build qt6-base-dev \
+         fonts-ipafont-gothic jq; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || need+=("$p")
 done
 if ((${#need[@]})); then
@@ -58,6 +59,19 @@ if [[ ! -s $BIG ]]; then
   "$CONVERT" -size 8000x6000 -define gradient:angle=45 gradient:'#102040-#f0a060' \
     -attenuate 0.3 +noise Uniform -interlace none -quality 85 "$BIG.tmp.jpg"
   mv "$BIG.tmp.jpg" "$BIG"
+fi
+
+# The progressive case, as "save for web" writes a photo: 24 megapixels, full
+# colour resolution (4:4:4), made once and kept. Gaussian noise makes it about
+# as large as a photograph of that size (4 MB).
+PROGRESSIVE="$BUILD/bench/progressive-6000x4000.jpg"
+if [[ ! -s $PROGRESSIVE ]]; then
+  echo "Drawing the 6000 x 4000 progressive test picture..." >&2
+  "$CONVERT" -size 6000x4000 -define gradient:angle=45 gradient:'#102040-#f0a060' \
+    -attenuate 0.3 +noise Gaussian "$PROGRESSIVE.ppm"
+  cjpeg -progressive -sample 1x1 -quality 85 -outfile "$PROGRESSIVE.tmp.jpg" "$PROGRESSIVE.ppm"
+  rm "$PROGRESSIVE.ppm"
+  mv "$PROGRESSIVE.tmp.jpg" "$PROGRESSIVE"
 fi
 
 # The streamed-PNG case: 100 megapixels, not interlaced, made once and kept.
@@ -118,6 +132,12 @@ input_out=$("$BIN/bench-handlers" input "$BIG" "$input_runs")
 png_decode_out=$("$BIN/bench-decode-floor" "$BIGPNG" "$input_runs")
 png_input_out=$("$BIN/bench-handlers" input "$BIGPNG" "$input_runs")
 tiff_out=$("$BIN/bench-tiff-input" "$BIG_TIFF" "$input_runs")
+# djpeg decodes the whole picture into a file nobody keeps; its growth is its
+# peak beside its own peak for the small picture.
+progressive_out=$("$BIN/bench-handlers" input "$PROGRESSIVE" "$input_runs")
+djpeg_ms=$(process_ms "djpeg -outfile /dev/null $PROGRESSIVE")
+djpeg_growth=$(( $("$BIN/bench-peak-rss" "$input_runs" djpeg -outfile /dev/null "$PROGRESSIVE") \
+                 - $("$BIN/bench-peak-rss" "$input_runs" djpeg -outfile /dev/null "$WORK/in.jpg") ))
 
 echo "Soaking image input..." >&2
 # Good and refused files in turn, and a cancelled dialog; the dialog stays open
@@ -141,6 +161,8 @@ rows=(
   "$(field input_ms <<<"$input_out")|$(field decode_ms <<<"$decode_out")|0.1|ms|8000x6000 JPEG chosen in image input, to shown|full Qt decode, allocation limit raised"
   "$(field input_ms <<<"$png_input_out")|$(field decode_ms <<<"$png_decode_out")|0.05|ms|10000x10000 PNG (not interlaced) chosen in image input, to shown|full Qt decode, allocation limit raised"
   "$(field shown_ms <<<"$tiff_out")|$(field whole_ms <<<"$tiff_out")|0.05|ms|10000x10000 LZW strip TIFF chosen, to shown|libtiff TIFFReadRGBAImage of the whole picture"
+  "$(field input_ms <<<"$progressive_out")|$djpeg_ms|1.0|ms|6000x4000 progressive JPEG (4:4:4) chosen in image input, to shown|djpeg of the same file, whole process"
+  "$(mib "$(field input_growth_kib <<<"$progressive_out")")|$(mib "$djpeg_growth")|1.0|MiB|peak memory growth of that progressive JPEG input|djpeg's peak beside its peak for a small JPEG"
 )
 
 echo
