@@ -154,13 +154,16 @@ private slots:
         QTest::newRow("arithmetic-coded progressive, 20 megapixels") << arithmetic << "more than the 56 MiB";
     }
 
+    // Refused before libjpeg allocates what the header claims.
     void refuses_damaged_files()
     {
         QFETCH(QString, path);
         QFETCH(QString, reason);
-        const picture::Loaded loaded = picture::load(path, Shown);
+        picture::Loaded loaded;
+        const long growth = readerchecks::peakGrowthKiB([&] { loaded = picture::load(path, Shown); });
         QVERIFY(loaded.picture.isNull());
         QVERIFY2(loaded.error.contains(reason), qPrintable(loaded.error));
+        QVERIFY2(growth >= 0 && growth < 8 * 1024, qPrintable(QString::number(growth)));
     }
 };
 
