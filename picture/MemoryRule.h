@@ -37,7 +37,10 @@ public:
     // Refuses a picture of more pixels than `limit` as too large; empty when it is within.
     static QString pixels(qint64 width, qint64 height, qint64 limit = WholePixels);
 
-    // Refuses `bytes` allocated on the header's word alone beyond `limit`.
+    // Refuses `bytes` allocated on the header's word alone beyond `limit`
+    // (ReaderShare for all a reader holds at once, OneBuffer for one buffer,
+    // or a format's own smaller figure); width and height, where known (else
+    // 0), go into the reason.
     static QString onTrust(qint64 width, qint64 height, qint64 bytes, qint64 limit = ReaderShare);
 
     // A decode that must hold the whole picture (a progressive JPEG's

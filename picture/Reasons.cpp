@@ -41,11 +41,14 @@ QString tooLarge(qint64 width, qint64 height)
 QString beyondMemory(qint64 width, qint64 height, qint64 bytes, qint64 limit)
 {
     constexpr double MiB = 1024 * 1024;
-    return QStringLiteral("the picture is %1 and reading it would take %2 MiB at once, more than the %3 MiB "
-                          "this program gives such a file.")
-        .arg(sizeOf(width, height))
-        .arg(double(bytes) / MiB, 0, 'f', 0)
-        .arg(double(limit) / MiB, 0, 'f', 0);
+    const QString cost = QStringLiteral("reading it would take %1 MiB at once, more than the %2 MiB this program "
+                                        "gives such a file.")
+                             .arg(double(bytes) / MiB, 0, 'f', 0)
+                             .arg(double(limit) / MiB, 0, 'f', 0);
+    // Where the reader could not learn the picture's size before it had to stop.
+    if (width <= 0 || height <= 0)
+        return cost;
+    return QStringLiteral("the picture is %1 and %2").arg(sizeOf(width, height), cost);
 }
 
 QString noMemory()

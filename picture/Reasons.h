@@ -10,7 +10,8 @@ QString incomplete();
 QString damaged(const QString &format, const QString &detail = {});
 // The picture has more pixels than `limit`, the most the program opens of its kind.
 QString tooLarge(qint64 width, qint64 height, qint64 limit);
-// Reading the picture would take `bytes` at once, more than `limit`.
+// Reading the picture would take `bytes` at once, more than `limit`; the
+// size is left out where it is not known (0).
 QString beyondMemory(qint64 width, qint64 height, qint64 bytes, qint64 limit);
 // The HEIF reader's wording until it names its limit: "... more than this program can open."
 QString tooLarge(qint64 width, qint64 height);
