@@ -1,9 +1,6 @@
 #include "ColourProfile.h"
 
-#include <lcms2.h>
-
-#include <memory>
-#include <type_traits>
+#include "LcmsHandle.h"
 
 namespace picture {
 
@@ -12,22 +9,6 @@ namespace {
 // Little CMS reports a broken profile through its context; the profile is then
 // ignored, so the report needs to go nowhere.
 void ignoreLcmsError(cmsContext, cmsUInt32Number, const char *) {}
-
-struct LcmsDeleter
-{
-    void operator()(cmsContext context) const { cmsDeleteContext(context); }
-};
-struct ProfileDeleter
-{
-    void operator()(void *profile) const { cmsCloseProfile(profile); }
-};
-struct TransformDeleter
-{
-    void operator()(void *transform) const { cmsDeleteTransform(transform); }
-};
-using Context = std::unique_ptr<std::remove_pointer_t<cmsContext>, LcmsDeleter>;
-using Profile = std::unique_ptr<void, ProfileDeleter>;
-using Transform = std::unique_ptr<void, TransformDeleter>;
 
 // How Little CMS is to read one pixel of the model, and which profiles fit it.
 struct Layout
@@ -57,21 +38,38 @@ bool isCmyk(ColourModel model)
     return model == ColourModel::Cmyk || model == ColourModel::CmykInverted;
 }
 
+// The intent the profile declares its colours are to be shown with, where it
+// holds tables for it; otherwise perceptual, the tables every profile has.
+cmsUInt32Number intentOf(cmsHPROFILE profile)
+{
+    const cmsUInt32Number declared = cmsGetHeaderRenderingIntent(profile);
+    if (declared <= INTENT_ABSOLUTE_COLORIMETRIC && cmsIsIntentSupported(profile, declared, LCMS_USED_AS_INPUT))
+        return declared;
+    return INTENT_PERCEPTUAL;
+}
+
 // A transform from the embedded profile to sRGB, or none when the profile is
 // unreadable, describes other pixels than the reader gave, or cannot convert.
-Transform transformToSrgb(cmsContext context, const QByteArray &icc, ColourModel model)
+LcmsTransform transformToSrgb(cmsContext context, const QByteArray &icc, ColourModel model)
 {
-    const Profile source(cmsOpenProfileFromMemTHR(context, icc.constData(), cmsUInt32Number(icc.size())));
+    const LcmsProfile source(cmsOpenProfileFromMemTHR(context, icc.constData(), cmsUInt32Number(icc.size())));
     if (!source)
         return nullptr;
     const Layout layout = layoutOf(model);
     if (cmsGetColorSpace(source.get()) != layout.space)
         return nullptr;
-    const Profile srgb(cmsCreate_sRGBProfileTHR(context));
-    // Perceptual, as colour-managed viewers show photographs; matrix profiles
-    // have no other and convert colorimetrically.
-    return Transform(cmsCreateTransformTHR(context, source.get(), layout.format, srgb.get(), TYPE_BGRA_8,
-                                           INTENT_PERCEPTUAL, 0));
+    const LcmsProfile srgb(cmsCreate_sRGBProfileTHR(context));
+    if (!srgb)
+        return nullptr;
+    // Optimised, Little CMS would fold the conversion into tables sampled
+    // for 8-bit pixels, several levels off at saturated colours and in the
+    // shadows. Unoptimised, every pixel goes through the profiles' own
+    // curves, matrices and tables at 16 bits a sample and more: only the
+    // shown corner is converted, so the cost does not show. No black point
+    // compensation beyond what Little CMS applies itself (a version 4
+    // profile's perceptual black), as ImageMagick's -profile does.
+    return LcmsTransform(cmsCreateTransformTHR(context, source.get(), layout.format, srgb.get(), TYPE_BGRA_8,
+                                               intentOf(source.get()), cmsFLAGS_NOOPTIMIZE));
 }
 
 // CMYK without a profile: each ink takes its share of the light, black of all three.
@@ -97,9 +95,10 @@ QImage toSrgb(const StoredPicture &stored)
 {
     const QImage &pixels = stored.pixels;
     if (!stored.iccProfile.isEmpty()) {
-        const Context context(cmsCreateContext(nullptr, nullptr));
-        cmsSetLogErrorHandlerTHR(context.get(), ignoreLcmsError);
-        const Transform transform = transformToSrgb(context.get(), stored.iccProfile, stored.model);
+        const LcmsContext context(cmsCreateContext(nullptr, nullptr));
+        if (context)
+            cmsSetLogErrorHandlerTHR(context.get(), ignoreLcmsError);
+        const LcmsTransform transform = context ? transformToSrgb(context.get(), stored.iccProfile, stored.model) : nullptr;
         if (transform) {
             QImage out(pixels.size(), QImage::Format_ARGB32);
             for (int y = 0; y < pixels.height(); ++y) {

@@ -2,6 +2,9 @@
 
 #include <lcms2.h>
 
+#include <algorithm>
+#include <initializer_list>
+
 namespace testprofiles {
 
 namespace {
@@ -32,45 +35,64 @@ QByteArray matrixProfile(const cmsCIExyYTRIPLE &primaries, cmsToneCurve *curve)
     return bytes;
 }
 
-// A profile made of a table (CLUT) from device values to Lab, as printer and
-// camera profiles are, sampled from sRGB through `deviceToSrgb`. Version 2:
-// a version 4 perceptual table would have to aim at that version's grey black.
+// A profile made of tables (CLUTs) from device values to Lab, as printer and
+// camera profiles are, each sampled from sRGB through one of `deviceToSrgb`:
+// the first for the perceptual intent, the next for relative colorimetric.
+// Version 2: a version 4 perceptual table would have to aim at that
+// version's grey black.
 using Sampler = void (*)(const cmsUInt16Number in[], cmsUInt16Number srgb[3]);
-QByteArray tableProfile(cmsColorSpaceSignature space, int channels, Sampler deviceToSrgb)
+QByteArray tableProfile(cmsColorSpaceSignature space, int channels, std::initializer_list<Sampler> deviceToSrgb,
+                        cmsUInt32Number declaredIntent = INTENT_PERCEPTUAL)
 {
     cmsHPROFILE srgb = cmsCreate_sRGBProfile();
     cmsHPROFILE lab = cmsCreateLab2Profile(nullptr);
-    struct Cargo
-    {
-        cmsHTRANSFORM toLab;
-        Sampler sampler;
-    } cargo{cmsCreateTransform(srgb, TYPE_RGB_16, lab, TYPE_LabV2_16, INTENT_RELATIVE_COLORIMETRIC, 0), deviceToSrgb};
-    cmsStage *table = cmsStageAllocCLut16bit(nullptr, 9, cmsUInt32Number(channels), 3, nullptr);
-    cmsStageSampleCLut16bit(
-        table,
-        [](const cmsUInt16Number in[], cmsUInt16Number out[], void *data) -> cmsInt32Number {
-            const auto *c = static_cast<Cargo *>(data);
-            cmsUInt16Number rgb[3];
-            c->sampler(in, rgb);
-            cmsDoTransform(c->toLab, rgb, out, 1);
-            return 1;
-        },
-        &cargo, 0);
-    cmsPipeline *pipeline = cmsPipelineAlloc(nullptr, cmsUInt32Number(channels), 3);
-    cmsPipelineInsertStage(pipeline, cmsAT_END, table);
-
     cmsHPROFILE profile = cmsCreateProfilePlaceholder(nullptr);
     cmsSetProfileVersion(profile, 2.1);
     cmsSetDeviceClass(profile, cmsSigInputClass);
     cmsSetColorSpace(profile, space);
     cmsSetPCS(profile, cmsSigLabData);
+    cmsSetHeaderRenderingIntent(profile, declaredIntent);
     cmsWriteTag(profile, cmsSigMediaWhitePointTag, cmsD50_XYZ());
-    cmsWriteTag(profile, cmsSigAToB0Tag, pipeline);
-    cmsPipelineFree(pipeline);
-    cmsDeleteTransform(cargo.toLab);
+    const cmsTagSignature tags[] = {cmsSigAToB0Tag, cmsSigAToB1Tag};
+    const Sampler *sampler = deviceToSrgb.begin();
+    for (int i = 0; i < int(deviceToSrgb.size()) && i < 2; ++i, ++sampler) {
+        struct Cargo
+        {
+            cmsHTRANSFORM toLab;
+            Sampler sampler;
+        } cargo{cmsCreateTransform(srgb, TYPE_RGB_16, lab, TYPE_LabV2_16, INTENT_RELATIVE_COLORIMETRIC, 0), *sampler};
+        cmsStage *table = cmsStageAllocCLut16bit(nullptr, 9, cmsUInt32Number(channels), 3, nullptr);
+        cmsStageSampleCLut16bit(
+            table,
+            [](const cmsUInt16Number in[], cmsUInt16Number out[], void *data) -> cmsInt32Number {
+                const auto *c = static_cast<Cargo *>(data);
+                cmsUInt16Number rgb[3];
+                c->sampler(in, rgb);
+                cmsDoTransform(c->toLab, rgb, out, 1);
+                return 1;
+            },
+            &cargo, 0);
+        cmsPipeline *pipeline = cmsPipelineAlloc(nullptr, cmsUInt32Number(channels), 3);
+        cmsPipelineInsertStage(pipeline, cmsAT_END, table);
+        cmsWriteTag(profile, tags[i], pipeline);
+        cmsPipelineFree(pipeline);
+        cmsDeleteTransform(cargo.toLab);
+    }
     cmsCloseProfile(lab);
     cmsCloseProfile(srgb);
     return saved(profile);
+}
+
+void plainRgb(const cmsUInt16Number in[], cmsUInt16Number srgb[3])
+{
+    std::copy(in, in + 3, srgb);
+}
+
+void redGreenExchanged(const cmsUInt16Number in[], cmsUInt16Number srgb[3])
+{
+    srgb[0] = in[1];
+    srgb[1] = in[0];
+    srgb[2] = in[2];
 }
 
 } // namespace
@@ -96,21 +118,32 @@ QByteArray linearGrey()
 
 QByteArray swappedRedGreenTable()
 {
-    return tableProfile(cmsSigRgbData, 3, [](const cmsUInt16Number in[], cmsUInt16Number srgb[3]) {
-        srgb[0] = in[1];
-        srgb[1] = in[0];
-        srgb[2] = in[2];
-    });
+    return tableProfile(cmsSigRgbData, 3, {redGreenExchanged});
+}
+
+QByteArray declaringRelativeColorimetric()
+{
+    return tableProfile(cmsSigRgbData, 3, {plainRgb, redGreenExchanged}, INTENT_RELATIVE_COLORIMETRIC);
+}
+
+QByteArray raisedBlackDeclaringRelativeColorimetric()
+{
+    return tableProfile(cmsSigRgbData, 3,
+                        {[](const cmsUInt16Number in[], cmsUInt16Number srgb[3]) {
+                            for (int c = 0; c < 3; ++c)
+                                srgb[c] = cmsUInt16Number(16384 + in[c] * 3 / 4);
+                        }},
+                        INTENT_RELATIVE_COLORIMETRIC);
 }
 
 QByteArray swappedInksCmyk()
 {
-    return tableProfile(cmsSigCmykData, 4, [](const cmsUInt16Number in[], cmsUInt16Number srgb[3]) {
+    return tableProfile(cmsSigCmykData, 4, {[](const cmsUInt16Number in[], cmsUInt16Number srgb[3]) {
         const auto light = [&](int ink) { return quint16((65535 - in[ink]) * (65535.0 - in[3]) / 65535.0 + 0.5); };
         srgb[0] = light(1);
         srgb[1] = light(0);
         srgb[2] = light(2);
-    });
+    }});
 }
 
 QByteArray srgb()

@@ -1,9 +1,15 @@
-// Converting stored pixels to sRGB. Each profile states a known transformation;
-// the expected colours are worked out by hand from its primaries and curves.
+// Converting stored pixels to sRGB: profiles whose effect is worked out by
+// hand, and a shown corner's worth of pixels compared with ImageMagick's
+// conversion of the same pixels with the same profile.
 #include "ColourProfile.h"
+#include "PictureFiles.h"
+#include "Reference.h"
 #include "TestProfiles.h"
 
+#include <QFile>
 #include <QTest>
+
+#include <cmath>
 
 using picture::ColourModel;
 using picture::StoredPicture;
@@ -34,6 +40,56 @@ QByteArray inverted(QByteArray inks)
     return inks;
 }
 
+const QSize Shown(181, 149);
+
+// The shown corner's samples, `channels` to a pixel, walking a lattice of
+// `levels` steps a channel from 0 to 255 (and round again once it is
+// through): every corner and edge of the colour cube, where a coarse
+// conversion strays furthest, is among them.
+QByteArray lattice(int channels, int levels)
+{
+    const int points = int(std::pow(levels, channels));
+    QByteArray samples;
+    for (int i = 0; i < Shown.width() * Shown.height(); ++i)
+        for (int c = 0, step = i % points; c < channels; ++c, step /= levels)
+            samples.append(char((step % levels * 255 + (levels - 1) / 2) / (levels - 1)));
+    return samples;
+}
+
+// The samples as a reader hands them over for the model.
+QImage stored(const QByteArray &samples, ColourModel model)
+{
+    const bool cmyk = model == ColourModel::Cmyk || model == ColourModel::CmykInverted;
+    QImage image(Shown, cmyk ? QImage::Format_RGBA8888 : QImage::Format_ARGB32);
+    const auto *s = reinterpret_cast<const uchar *>(samples.constData());
+    for (int y = 0; y < Shown.height(); ++y)
+        for (int x = 0; x < Shown.width(); ++x)
+            switch (model) {
+            case ColourModel::Rgb:
+                image.setPixel(x, y, qRgb(s[0], s[1], s[2]));
+                s += 3;
+                break;
+            case ColourModel::Grey:
+                image.setPixel(x, y, qRgb(s[0], s[0], s[0]));
+                s += 1;
+                break;
+            case ColourModel::Cmyk:
+            case ColourModel::CmykInverted:
+                for (int c = 0; c < 4; ++c, ++s)
+                    image.scanLine(y)[4 * x + c] = model == ColourModel::Cmyk ? *s : uchar(255 - *s);
+                break;
+            }
+    return image;
+}
+
+QByteArray fileBytes(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        qFatal("%s is missing: see scripts/setup.sh (icc-profiles-free)", qPrintable(path));
+    return file.readAll();
+}
+
 } // namespace
 
 class TestColourProfile : public QObject
@@ -41,6 +97,71 @@ class TestColourProfile : public QObject
     Q_OBJECT
 
 private slots:
+    void converts_as_imagemagick_does_data()
+    {
+        QTest::addColumn<ColourModel>("model");
+        QTest::addColumn<QByteArray>("profile");
+        QTest::addColumn<QStringList>("options");  // ImageMagick's, before the conversion
+
+        const QByteArray none;
+        QTest::newRow("ProPhoto RGB: matrix, D50 white, gamma 1.8")
+            << ColourModel::Rgb << testprofiles::proPhoto() << QStringList();
+        QTest::newRow("compatible with Adobe RGB (1998): matrix, gamma 2.2")
+            << ColourModel::Rgb << fileBytes("/usr/share/color/icc/compatibleWithAdobeRGB1998.icc") << QStringList();
+        QTest::newRow("table profile exchanging red and green")
+            << ColourModel::Rgb << testprofiles::swappedRedGreenTable() << QStringList();
+        // ImageMagick takes the perceptual intent unless told: it is told the
+        // one the profile declares.
+        QTest::newRow("table profile declaring relative colorimetric")
+            << ColourModel::Rgb << testprofiles::declaringRelativeColorimetric() << QStringList{"-intent", "Relative"};
+        QTest::newRow("declaring relative colorimetric with perceptual tables alone")
+            << ColourModel::Rgb << testprofiles::raisedBlackDeclaringRelativeColorimetric()
+            << QStringList{"-intent", "Perceptual"};
+        QTest::newRow("CMYK table profile exchanging cyan and magenta")
+            << ColourModel::Cmyk << testprofiles::swappedInksCmyk() << QStringList();
+        QTest::newRow("inverted CMYK with that profile")
+            << ColourModel::CmykInverted << testprofiles::swappedInksCmyk() << QStringList();
+        // ImageMagick's own CMYK to sRGB is the plain ink formula too.
+        QTest::newRow("CMYK without a profile") << ColourModel::Cmyk << none << QStringList();
+        QTest::newRow("inverted CMYK without a profile") << ColourModel::CmykInverted << none << QStringList();
+        QTest::newRow("grey in linear light") << ColourModel::Grey << testprofiles::linearGrey() << QStringList();
+        QTest::newRow("grey by L*") << ColourModel::Grey << fileBytes("/usr/share/color/icc/Gray-CIE_L.icc") << QStringList();
+    }
+
+    // Every pixel of the shown corner within a level of ImageMagick Q16's
+    // -profile to sRGB, which converts at 16 bits a sample.
+    void converts_as_imagemagick_does()
+    {
+        QFETCH(ColourModel, model);
+        QFETCH(QByteArray, profile);
+        QFETCH(QStringList, options);
+        const bool cmyk = model == ColourModel::Cmyk || model == ColourModel::CmykInverted;
+        const int channels = cmyk ? 4 : model == ColourModel::Grey ? 1 : 3;
+        const QByteArray samples = lattice(channels, cmyk ? 12 : model == ColourModel::Grey ? 256 : 29);
+
+        TempFiles files;
+        const QString raw = QStringLiteral("%1:%2").arg(cmyk ? "cmyk" : channels == 1 ? "gray" : "rgb", files.write("samples", samples));
+        const QString size = QStringLiteral("%1x%2").arg(Shown.width()).arg(Shown.height());
+        const QString tagged = files.path("tagged.tif");
+        QStringList toSrgb;
+        if (profile.isEmpty()) {
+            reference::run("convert", {"-size", size, "-depth", "8", raw, tagged});
+        } else {
+            reference::run("convert", {"-size", size, "-depth", "8", raw, "-profile", files.write("source.icc", profile), tagged});
+            toSrgb = options + QStringList{"-profile", files.write("srgb.icc", testprofiles::srgb())};
+        }
+        const QImage want = reference::magick(tagged, QRect(QPoint(0, 0), Shown), toSrgb);
+
+        StoredPicture picture;
+        picture.size = Shown;
+        picture.region = QRect(QPoint(0, 0), Shown);
+        picture.pixels = stored(samples, model);
+        picture.model = model;
+        picture.iccProfile = profile;
+        const QString difference = reference::difference(picture::toSrgb(picture), want, 1);
+        QVERIFY2(difference.isEmpty(), qPrintable(difference));
+    }
+
     void converts_to_srgb_data()
     {
         QTest::addColumn<ColourModel>("model");

@@ -204,10 +204,10 @@ void TestPngReader::loadsUprightInSrgb_data()
     const QStringList srgb{"-profile", m_files.path("srgb.icc")};
     QTest::newRow("eXIf orientation 6") << "exif6.png" << "exif6-exiv2.png" << upright << 0;
     QTest::newRow("interlaced, eXIf orientation 3") << "interlaced-exif3.png" << "exif3-exiv2.png" << upright << 0;
-    QTest::newRow("ProPhoto RGB profile") << "prophoto.png" << "prophoto.png" << srgb << 4;
-    QTest::newRow("profile swapping red and green") << "swapped.png" << "swapped.png" << srgb << 4;
+    QTest::newRow("ProPhoto RGB profile") << "prophoto.png" << "prophoto.png" << srgb << 1;
+    QTest::newRow("profile swapping red and green") << "swapped.png" << "swapped.png" << srgb << 1;
     // ImageMagick takes gAMA 1.0 for linear RGB and gives sRGB.
-    QTest::newRow("gAMA 1.0 without cHRM") << "linear.png" << "linear.png" << QStringList() << 4;
+    QTest::newRow("gAMA 1.0 without cHRM") << "linear.png" << "linear.png" << QStringList() << 1;
 }
 
 // Through the one entry point: upright and in sRGB as ImageMagick shows it.
