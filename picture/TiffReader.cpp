@@ -1,9 +1,9 @@
+#include "LcmsHandle.h"
 #include "Readers.h"
 #include "Reasons.h"
 
 #include <QIODevice>
 
-#include <lcms2.h>
 #include <tiffio.h>
 
 #include <algorithm>
@@ -288,8 +288,9 @@ quint8 toByte(quint32 value, quint32 max)
 // CIELab (signed a*, b*) or ICCLab (offset a*, b*) samples to sRGB. The
 // values are relative to the file's white point: to XYZ with that white,
 // adapted to the profile connection space's D50, then to sRGB by Little CMS.
-// For the usual D65 white this is the plain XYZ-to-sRGB matrix.
-void labToSrgb(TIFF *tif, const Layout &layout, const std::vector<quint16> &samples, int channels, QImage &pixels)
+// For the usual D65 white this is the plain XYZ-to-sRGB matrix. False when
+// Little CMS cannot make the conversion.
+bool labToSrgb(TIFF *tif, const Layout &layout, const std::vector<quint16> &samples, int channels, QImage &pixels)
 {
     cmsCIEXYZ white = *cmsD50_XYZ();
     float *whitePoint = nullptr;
@@ -297,9 +298,13 @@ void labToSrgb(TIFF *tif, const Layout &layout, const std::vector<quint16> &samp
         const cmsCIExyY xyY{whitePoint[0], whitePoint[1], 1.0};
         cmsxyY2XYZ(&white, &xyY);
     }
-    cmsHPROFILE xyz = cmsCreateXYZProfile();
-    cmsHPROFILE srgb = cmsCreate_sRGBProfile();
-    cmsHTRANSFORM transform = cmsCreateTransform(xyz, TYPE_XYZ_DBL, srgb, TYPE_RGB_8, INTENT_RELATIVE_COLORIMETRIC, 0);
+    const LcmsProfile xyz(cmsCreateXYZProfile());
+    const LcmsProfile srgb(cmsCreate_sRGBProfile());
+    const LcmsTransform transform(xyz && srgb ? cmsCreateTransform(xyz.get(), TYPE_XYZ_DBL, srgb.get(), TYPE_RGB_8,
+                                                                   INTENT_RELATIVE_COLORIMETRIC, cmsFLAGS_NOOPTIMIZE)
+                                              : nullptr);
+    if (!transform)
+        return false;
     const bool signedAb = layout.photometric == PHOTOMETRIC_CIELAB;
     const double max = layout.bits == 16 ? 65535 : 255;
     const double abScale = layout.bits == 16 ? 256 : 1;
@@ -317,13 +322,11 @@ void labToSrgb(TIFF *tif, const Layout &layout, const std::vector<quint16> &samp
             cmsLab2XYZ(&white, &inWhite, &lab);
             cmsAdaptToIlluminant(&inD50, &white, cmsD50_XYZ(), &inWhite);
             quint8 rgb[3];
-            cmsDoTransform(transform, &inD50, rgb, 1);
+            cmsDoTransform(transform.get(), &inD50, rgb, 1);
             line[x] = qRgba(rgb[0], rgb[1], rgb[2], qAlpha(line[x]));
         }
     }
-    cmsDeleteTransform(transform);
-    cmsCloseProfile(srgb);
-    cmsCloseProfile(xyz);
+    return true;
 }
 
 QString readStoredSamples(TIFF *tif, Session &session, const Layout &layout, const SampleKind &kind, StoredPicture &out)
@@ -361,7 +364,9 @@ QString readStoredSamples(TIFF *tif, Session &session, const Layout &layout, con
         }
     }
     if (layout.photometric == PHOTOMETRIC_CIELAB || layout.photometric == PHOTOMETRIC_ICCLAB) {
-        labToSrgb(tif, layout, samples, channels, out.pixels);
+        // Without the conversion the samples mean nothing on screen.
+        if (!labToSrgb(tif, layout, samples, channels, out.pixels))
+            return QStringLiteral("the TIFF picture's CIELab colours cannot be converted to sRGB.");
         out.iccProfile.clear();  // the pixels are sRGB now
     }
     return {};
