@@ -17,18 +17,20 @@ struct Layout
     cmsColorSpaceSignature space;
 };
 
-Layout layoutOf(ColourModel model)
+Layout layoutOf(ColourModel model, bool deep)
 {
     switch (model) {
     case ColourModel::Rgb:
-        return {TYPE_BGRA_8, cmsSigRgbData};  // Format_ARGB32's bytes on a little-endian machine
+        // Format_ARGB32's bytes on a little-endian machine; Format_RGBA64's halfwords.
+        return {cmsUInt32Number(deep ? TYPE_RGBA_16 : TYPE_BGRA_8), cmsSigRgbData};
     case ColourModel::Grey:
-        // The blue byte stands for the grey; green, red and alpha are skipped.
-        return {COLORSPACE_SH(PT_GRAY) | CHANNELS_SH(1) | BYTES_SH(1) | EXTRA_SH(3), cmsSigGrayData};
+        // ARGB32's blue byte or RGBA64's red halfword stands for the grey;
+        // the other three samples are skipped.
+        return {cmsUInt32Number(COLORSPACE_SH(PT_GRAY) | CHANNELS_SH(1) | BYTES_SH(deep ? 2 : 1) | EXTRA_SH(3)), cmsSigGrayData};
     case ColourModel::Cmyk:
-        return {TYPE_CMYK_8, cmsSigCmykData};
+        return {cmsUInt32Number(deep ? TYPE_CMYK_16 : TYPE_CMYK_8), cmsSigCmykData};
     case ColourModel::CmykInverted:
-        return {TYPE_CMYK_8_REV, cmsSigCmykData};
+        return {cmsUInt32Number(deep ? TYPE_CMYK_16_REV : TYPE_CMYK_8_REV), cmsSigCmykData};
     }
     return {TYPE_BGRA_8, cmsSigRgbData};
 }
@@ -36,6 +38,19 @@ Layout layoutOf(ColourModel model)
 bool isCmyk(ColourModel model)
 {
     return model == ColourModel::Cmyk || model == ColourModel::CmykInverted;
+}
+
+bool isDeep(const QImage &pixels)
+{
+    return pixels.format() == QImage::Format_RGBA64;
+}
+
+// The samples rounded to 8 bits, in the 8-bit layout of the model.
+QImage shallow(const QImage &pixels, ColourModel model)
+{
+    if (!isDeep(pixels))
+        return pixels;
+    return pixels.convertToFormat(isCmyk(model) ? QImage::Format_RGBA8888 : QImage::Format_ARGB32);
 }
 
 // The intent the profile declares its colours are to be shown with, where it
@@ -50,12 +65,12 @@ cmsUInt32Number intentOf(cmsHPROFILE profile)
 
 // A transform from the embedded profile to sRGB, or none when the profile is
 // unreadable, describes other pixels than the reader gave, or cannot convert.
-LcmsTransform transformToSrgb(cmsContext context, const QByteArray &icc, ColourModel model)
+LcmsTransform transformToSrgb(cmsContext context, const QByteArray &icc, ColourModel model, bool deep)
 {
     const LcmsProfile source(cmsOpenProfileFromMemTHR(context, icc.constData(), cmsUInt32Number(icc.size())));
     if (!source)
         return nullptr;
-    const Layout layout = layoutOf(model);
+    const Layout layout = layoutOf(model, deep);
     if (cmsGetColorSpace(source.get()) != layout.space)
         return nullptr;
     const LcmsProfile srgb(cmsCreate_sRGBProfileTHR(context));
@@ -94,17 +109,19 @@ QImage plainCmyk(const QImage &pixels, bool inverted)
 QImage toSrgb(const StoredPicture &stored)
 {
     const QImage &pixels = stored.pixels;
+    const QImage bytes = shallow(pixels, stored.model);
     if (!stored.iccProfile.isEmpty()) {
         const LcmsContext context(cmsCreateContext(nullptr, nullptr));
         if (context)
             cmsSetLogErrorHandlerTHR(context.get(), ignoreLcmsError);
-        const LcmsTransform transform = context ? transformToSrgb(context.get(), stored.iccProfile, stored.model) : nullptr;
+        const LcmsTransform transform =
+            context ? transformToSrgb(context.get(), stored.iccProfile, stored.model, isDeep(pixels)) : nullptr;
         if (transform) {
             QImage out(pixels.size(), QImage::Format_ARGB32);
             for (int y = 0; y < pixels.height(); ++y) {
                 cmsDoTransform(transform.get(), pixels.constScanLine(y), out.scanLine(y), cmsUInt32Number(pixels.width()));
                 // The transform writes colour only; transparency is the stored one.
-                const auto *in = reinterpret_cast<const QRgb *>(pixels.constScanLine(y));
+                const auto *in = reinterpret_cast<const QRgb *>(bytes.constScanLine(y));
                 auto *line = reinterpret_cast<QRgb *>(out.scanLine(y));
                 for (int x = 0; x < pixels.width(); ++x)
                     line[x] = isCmyk(stored.model) ? (line[x] | 0xFF000000u)
@@ -114,8 +131,8 @@ QImage toSrgb(const StoredPicture &stored)
         }
     }
     if (isCmyk(stored.model))
-        return plainCmyk(pixels, stored.model == ColourModel::CmykInverted);
-    return pixels.convertToFormat(QImage::Format_ARGB32);
+        return plainCmyk(bytes, stored.model == ColourModel::CmykInverted);
+    return bytes.convertToFormat(QImage::Format_ARGB32);
 }
 
 } // namespace picture
