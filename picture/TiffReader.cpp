@@ -7,6 +7,7 @@
 #include <tiffio.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdarg>
 #include <limits>
 #include <memory>
@@ -338,32 +339,47 @@ QString readStoredSamples(TIFF *tif, Session &session, const Layout &layout, con
 
     const quint32 max = (1u << layout.bits) - 1;
     const bool cmyk = kind.colours == 4;
+    const bool lab = layout.photometric == PHOTOMETRIC_CIELAB || layout.photometric == PHOTOMETRIC_ICCLAB;
+    // Samples deeper than 8 bits stay deep where a profile converts them:
+    // wide-gamut profiles spread one 8-bit step over several on screen.
+    const bool deep = layout.bits > 8 && !out.iccProfile.isEmpty() && !lab;
     out.model = cmyk ? ColourModel::Cmyk : kind.colours == 1 ? ColourModel::Grey : ColourModel::Rgb;
-    out.pixels = QImage(out.region.size(), cmyk ? QImage::Format_RGBA8888 : QImage::Format_ARGB32);
+    out.pixels = QImage(out.region.size(), deep ? QImage::Format_RGBA64 : cmyk ? QImage::Format_RGBA8888 : QImage::Format_ARGB32);
+    // Four samples of `max` into one pixel of the pixels' format.
+    const auto store = [&](quint8 *line, int x, const std::array<quint32, 4> &v) {
+        if (deep) {
+            for (int c = 0; c < 4; ++c)
+                reinterpret_cast<quint16 *>(line)[x * 4 + c] = quint16((v[c] * 65535ull + max / 2) / max);
+        } else if (cmyk) {
+            for (int c = 0; c < 4; ++c)
+                line[x * 4 + c] = toByte(v[c], max);
+        } else {
+            reinterpret_cast<QRgb *>(line)[x] = qRgba(toByte(v[0], max), toByte(v[1], max), toByte(v[2], max), toByte(v[3], max));
+        }
+    };
     for (int y = 0; y < out.region.height(); ++y) {
         quint8 *line = out.pixels.scanLine(y);
         for (int x = 0; x < out.region.width(); ++x) {
             const quint16 *s = samples.data() + (size_t(y) * out.region.width() + x) * channels;
             if (cmyk) {
-                for (int c = 0; c < 4; ++c)
-                    line[x * 4 + c] = toByte(s[c], max);
+                store(line, x, {s[0], s[1], s[2], s[3]});
                 continue;
             }
             const quint32 alpha = kind.alpha ? s[kind.colours] : max;
-            quint8 colour[3];
+            quint32 colour[3];
             for (int c = 0; c < kind.colours; ++c) {
                 quint32 value = s[c];
                 if (layout.photometric == PHOTOMETRIC_MINISWHITE)
                     value = max - value;
                 if (kind.associated)
                     value = alpha == 0 ? 0 : std::min<quint32>(max, (value * max + alpha / 2) / alpha);
-                colour[c] = toByte(value, max);
+                colour[c] = value;
             }
             const int last = kind.colours - 1;
-            reinterpret_cast<QRgb *>(line)[x] = qRgba(colour[0], colour[std::min(1, last)], colour[last], toByte(alpha, max));
+            store(line, x, {colour[0], colour[std::min(1, last)], colour[last], alpha});
         }
     }
-    if (layout.photometric == PHOTOMETRIC_CIELAB || layout.photometric == PHOTOMETRIC_ICCLAB) {
+    if (lab) {
         // Without the conversion the samples mean nothing on screen.
         if (!labToSrgb(tif, layout, samples, channels, out.pixels))
             return QStringLiteral("the TIFF picture's CIELab colours cannot be converted to sRGB.");
