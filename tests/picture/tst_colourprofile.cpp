@@ -199,19 +199,19 @@ private slots:
             << QList<QRgb>{qRgba(200, 30, 60, 255), qRgba(40, 180, 90, 128), qRgba(128, 128, 128, 0)} << 0;
         QTest::newRow("red and green exchanged")
             << ColourModel::Rgb << testprofiles::swappedRedGreen() << rgb
-            << QList<QRgb>{qRgba(30, 200, 60, 255), qRgba(180, 40, 90, 128), qRgba(128, 128, 128, 0)} << 2;
+            << QList<QRgb>{qRgba(30, 200, 60, 255), qRgba(180, 40, 90, 128), qRgba(128, 128, 128, 0)} << 1;
         // Worked through Adobe's primaries to XYZ and back through sRGB's:
         // 233.1, 23.8, 58.4 and 0 (clipped), 181.5, 82.6; ImageMagick's -profile
         // with the free "compatibleWithAdobeRGB1998" profile gives 233, 23, 58 and 0, 181, 82.
         QTest::newRow("Adobe RGB (1998)")
             << ColourModel::Rgb << testprofiles::adobeRgbLike() << rgb
-            << QList<QRgb>{qRgba(233, 24, 58, 255), qRgba(0, 181, 83, 128), qRgba(129, 129, 129, 0)} << 4;
+            << QList<QRgb>{qRgba(233, 24, 58, 255), qRgba(0, 181, 83, 128), qRgba(129, 129, 129, 0)} << 1;
         QTest::newRow("a table profile exchanging red and green")
             << ColourModel::Rgb << testprofiles::swappedRedGreenTable() << rgbPixels({qRgb(255, 0, 0), qRgb(0, 0, 255), qRgb(255, 255, 255)})
-            << QList<QRgb>{qRgb(0, 255, 0), qRgb(0, 0, 255), qRgb(255, 255, 255)} << 4;
+            << QList<QRgb>{qRgb(0, 255, 0), qRgb(0, 0, 255), qRgb(255, 255, 255)} << 1;
         QTest::newRow("grey in linear light")
             << ColourModel::Grey << testprofiles::linearGrey() << rgbPixels({qRgba(128, 128, 128, 200), qRgb(64, 64, 64), qRgb(255, 255, 255)})
-            << QList<QRgb>{qRgba(188, 188, 188, 200), qRgb(137, 137, 137), qRgb(255, 255, 255)} << 2;
+            << QList<QRgb>{qRgba(188, 188, 188, 200), qRgb(137, 137, 137), qRgb(255, 255, 255)} << 1;
         QTest::newRow("grey without a profile")
             << ColourModel::Grey << QByteArray() << rgbPixels({qRgba(128, 128, 128, 200)})
             << QList<QRgb>{qRgba(128, 128, 128, 200)} << 0;
@@ -230,13 +230,13 @@ private slots:
         const QImage nodes = cmykPixels({inks[0], QByteArray("\x00\xFF\x00\x00", 4), inks[2], inks[3]});
         QTest::newRow("CMYK with a table profile exchanging cyan and magenta")
             << ColourModel::Cmyk << testprofiles::swappedInksCmyk() << nodes
-            << QList<QRgb>{qRgb(255, 0, 255), qRgb(0, 255, 255), qRgb(0, 0, 0), qRgb(255, 255, 255)} << 4;
+            << QList<QRgb>{qRgb(255, 0, 255), qRgb(0, 255, 255), qRgb(0, 0, 0), qRgb(255, 255, 255)} << 1;
         QList<QByteArray> adobeNodes;
         for (const QByteArray &ink : {inks[0], QByteArray("\x00\xFF\x00\x00", 4), inks[2], inks[3]})
             adobeNodes.append(inverted(ink));
         QTest::newRow("inverted CMYK with that profile")
             << ColourModel::CmykInverted << testprofiles::swappedInksCmyk() << cmykPixels(adobeNodes)
-            << QList<QRgb>{qRgb(255, 0, 255), qRgb(0, 255, 255), qRgb(0, 0, 0), qRgb(255, 255, 255)} << 4;
+            << QList<QRgb>{qRgb(255, 0, 255), qRgb(0, 255, 255), qRgb(0, 0, 0), qRgb(255, 255, 255)} << 1;
 
         // A profile that cannot apply is ignored: the pixels are taken as sRGB.
         QTest::newRow("grey profile on RGB pixels")
