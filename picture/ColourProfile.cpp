@@ -54,7 +54,8 @@ QImage shallow(const QImage &pixels, ColourModel model)
 }
 
 // The intent the profile declares its colours are to be shown with, where it
-// holds tables for it; otherwise perceptual, the tables every profile has.
+// can convert by it; otherwise perceptual, whose table every table profile
+// must hold (a matrix profile converts by any intent).
 cmsUInt32Number intentOf(cmsHPROFILE profile)
 {
     const cmsUInt32Number declared = cmsGetHeaderRenderingIntent(profile);
