@@ -1,9 +1,6 @@
 #include "ColourProfile.h"
 
-#include <lcms2.h>
-
-#include <memory>
-#include <type_traits>
+#include "LcmsHandle.h"
 
 namespace picture {
 
@@ -13,22 +10,6 @@ namespace {
 // ignored, so the report needs to go nowhere.
 void ignoreLcmsError(cmsContext, cmsUInt32Number, const char *) {}
 
-struct LcmsDeleter
-{
-    void operator()(cmsContext context) const { cmsDeleteContext(context); }
-};
-struct ProfileDeleter
-{
-    void operator()(void *profile) const { cmsCloseProfile(profile); }
-};
-struct TransformDeleter
-{
-    void operator()(void *transform) const { cmsDeleteTransform(transform); }
-};
-using Context = std::unique_ptr<std::remove_pointer_t<cmsContext>, LcmsDeleter>;
-using Profile = std::unique_ptr<void, ProfileDeleter>;
-using Transform = std::unique_ptr<void, TransformDeleter>;
-
 // How Little CMS is to read one pixel of the model, and which profiles fit it.
 struct Layout
 {
@@ -36,18 +17,20 @@ struct Layout
     cmsColorSpaceSignature space;
 };
 
-Layout layoutOf(ColourModel model)
+Layout layoutOf(ColourModel model, bool deep)
 {
     switch (model) {
     case ColourModel::Rgb:
-        return {TYPE_BGRA_8, cmsSigRgbData};  // Format_ARGB32's bytes on a little-endian machine
+        // Format_ARGB32's bytes on a little-endian machine; Format_RGBA64's halfwords.
+        return {cmsUInt32Number(deep ? TYPE_RGBA_16 : TYPE_BGRA_8), cmsSigRgbData};
     case ColourModel::Grey:
-        // The blue byte stands for the grey; green, red and alpha are skipped.
-        return {COLORSPACE_SH(PT_GRAY) | CHANNELS_SH(1) | BYTES_SH(1) | EXTRA_SH(3), cmsSigGrayData};
+        // ARGB32's blue byte or RGBA64's red halfword stands for the grey;
+        // the other three samples are skipped.
+        return {cmsUInt32Number(COLORSPACE_SH(PT_GRAY) | CHANNELS_SH(1) | BYTES_SH(deep ? 2 : 1) | EXTRA_SH(3)), cmsSigGrayData};
     case ColourModel::Cmyk:
-        return {TYPE_CMYK_8, cmsSigCmykData};
+        return {cmsUInt32Number(deep ? TYPE_CMYK_16 : TYPE_CMYK_8), cmsSigCmykData};
     case ColourModel::CmykInverted:
-        return {TYPE_CMYK_8_REV, cmsSigCmykData};
+        return {cmsUInt32Number(deep ? TYPE_CMYK_16_REV : TYPE_CMYK_8_REV), cmsSigCmykData};
     }
     return {TYPE_BGRA_8, cmsSigRgbData};
 }
@@ -57,21 +40,52 @@ bool isCmyk(ColourModel model)
     return model == ColourModel::Cmyk || model == ColourModel::CmykInverted;
 }
 
+bool isDeep(const QImage &pixels)
+{
+    return pixels.format() == QImage::Format_RGBA64;
+}
+
+// The samples rounded to 8 bits, in the 8-bit layout of the model.
+QImage shallow(const QImage &pixels, ColourModel model)
+{
+    if (!isDeep(pixels))
+        return pixels;
+    return pixels.convertToFormat(isCmyk(model) ? QImage::Format_RGBA8888 : QImage::Format_ARGB32);
+}
+
+// The intent the profile declares its colours are to be shown with, where it
+// can convert by it; otherwise perceptual, whose table every table profile
+// must hold (a matrix profile converts by any intent).
+cmsUInt32Number intentOf(cmsHPROFILE profile)
+{
+    const cmsUInt32Number declared = cmsGetHeaderRenderingIntent(profile);
+    if (declared <= INTENT_ABSOLUTE_COLORIMETRIC && cmsIsIntentSupported(profile, declared, LCMS_USED_AS_INPUT))
+        return declared;
+    return INTENT_PERCEPTUAL;
+}
+
 // A transform from the embedded profile to sRGB, or none when the profile is
 // unreadable, describes other pixels than the reader gave, or cannot convert.
-Transform transformToSrgb(cmsContext context, const QByteArray &icc, ColourModel model)
+LcmsTransform transformToSrgb(cmsContext context, const QByteArray &icc, ColourModel model, bool deep)
 {
-    const Profile source(cmsOpenProfileFromMemTHR(context, icc.constData(), cmsUInt32Number(icc.size())));
+    const LcmsProfile source(cmsOpenProfileFromMemTHR(context, icc.constData(), cmsUInt32Number(icc.size())));
     if (!source)
         return nullptr;
-    const Layout layout = layoutOf(model);
+    const Layout layout = layoutOf(model, deep);
     if (cmsGetColorSpace(source.get()) != layout.space)
         return nullptr;
-    const Profile srgb(cmsCreate_sRGBProfileTHR(context));
-    // Perceptual, as colour-managed viewers show photographs; matrix profiles
-    // have no other and convert colorimetrically.
-    return Transform(cmsCreateTransformTHR(context, source.get(), layout.format, srgb.get(), TYPE_BGRA_8,
-                                           INTENT_PERCEPTUAL, 0));
+    const LcmsProfile srgb(cmsCreate_sRGBProfileTHR(context));
+    if (!srgb)
+        return nullptr;
+    // Optimised, Little CMS would fold the conversion into tables sampled
+    // for 8-bit pixels, several levels off at saturated colours and in the
+    // shadows. Unoptimised, every pixel goes through the profiles' own
+    // curves, matrices and tables at 16 bits a sample and more: only the
+    // shown corner is converted, so the cost does not show. No black point
+    // compensation beyond what Little CMS applies itself (a version 4
+    // profile's perceptual black), as ImageMagick's -profile does.
+    return LcmsTransform(cmsCreateTransformTHR(context, source.get(), layout.format, srgb.get(), TYPE_BGRA_8,
+                                               intentOf(source.get()), cmsFLAGS_NOOPTIMIZE));
 }
 
 // CMYK without a profile: each ink takes its share of the light, black of all three.
@@ -96,16 +110,19 @@ QImage plainCmyk(const QImage &pixels, bool inverted)
 QImage toSrgb(const StoredPicture &stored)
 {
     const QImage &pixels = stored.pixels;
+    const QImage bytes = shallow(pixels, stored.model);
     if (!stored.iccProfile.isEmpty()) {
-        const Context context(cmsCreateContext(nullptr, nullptr));
-        cmsSetLogErrorHandlerTHR(context.get(), ignoreLcmsError);
-        const Transform transform = transformToSrgb(context.get(), stored.iccProfile, stored.model);
+        const LcmsContext context(cmsCreateContext(nullptr, nullptr));
+        if (context)
+            cmsSetLogErrorHandlerTHR(context.get(), ignoreLcmsError);
+        const LcmsTransform transform =
+            context ? transformToSrgb(context.get(), stored.iccProfile, stored.model, isDeep(pixels)) : nullptr;
         if (transform) {
             QImage out(pixels.size(), QImage::Format_ARGB32);
             for (int y = 0; y < pixels.height(); ++y) {
                 cmsDoTransform(transform.get(), pixels.constScanLine(y), out.scanLine(y), cmsUInt32Number(pixels.width()));
                 // The transform writes colour only; transparency is the stored one.
-                const auto *in = reinterpret_cast<const QRgb *>(pixels.constScanLine(y));
+                const auto *in = reinterpret_cast<const QRgb *>(bytes.constScanLine(y));
                 auto *line = reinterpret_cast<QRgb *>(out.scanLine(y));
                 for (int x = 0; x < pixels.width(); ++x)
                     line[x] = isCmyk(stored.model) ? (line[x] | 0xFF000000u)
@@ -115,8 +132,8 @@ QImage toSrgb(const StoredPicture &stored)
         }
     }
     if (isCmyk(stored.model))
-        return plainCmyk(pixels, stored.model == ColourModel::CmykInverted);
-    return pixels.convertToFormat(QImage::Format_ARGB32);
+        return plainCmyk(bytes, stored.model == ColourModel::CmykInverted);
+    return bytes.convertToFormat(QImage::Format_ARGB32);
 }
 
 } // namespace picture

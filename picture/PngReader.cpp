@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <csetjmp>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -99,15 +100,18 @@ void configure(png_structp png)
     png_set_option(png, PNG_SKIP_sRGB_CHECK_PROFILE, PNG_OPTION_ON);
 }
 
-// Every pixel becomes 8-bit RGBA: palette, grey and tRNS expanded (the
-// expansion turns tRNS into alpha), 16 bits rounded to 8, alpha opaque where
-// the file has none.
-void expandToRgba(png_structp png)
+// Every pixel becomes RGBA: palette, grey and tRNS expanded (the expansion
+// turns tRNS into alpha), alpha opaque where the file has none. 16 bits are
+// rounded to 8, or kept in the machine's byte order where `deep`.
+void expandToRgba(png_structp png, bool deep)
 {
     png_set_expand(png);
-    png_set_scale_16(png);
+    if (!deep)
+        png_set_scale_16(png);
+    else if (Q_BYTE_ORDER == Q_LITTLE_ENDIAN)
+        png_set_swap(png);
     png_set_gray_to_rgb(png);
-    png_set_add_alpha(png, 0xff, PNG_FILLER_AFTER);
+    png_set_add_alpha(png, 0xffff, PNG_FILLER_AFTER);  // 8-bit rows take the low byte
 }
 
 bool isGrey(int colourType)
@@ -156,11 +160,15 @@ QByteArray statedProfile(png_structp png, png_infop info, bool grey)
     return rgbProfile(colours, gamma);
 }
 
-void keep(const png_byte *row, int left, int width, QRgb *line)
+void keep(const png_byte *row, int left, int width, bool deep, uchar *line)
 {
+    if (deep) {
+        std::memcpy(line, row + 8 * qsizetype(left), 8 * size_t(width));  // Format_RGBA64's layout already
+        return;
+    }
     for (int x = 0; x < width; ++x) {
         const png_byte *p = row + 4 * qsizetype(left + x);
-        line[x] = qRgba(p[0], p[1], p[2], p[3]);
+        reinterpret_cast<QRgb *>(line)[x] = qRgba(p[0], p[1], p[2], p[3]);
     }
 }
 
@@ -209,24 +217,27 @@ QString readPng(QIODevice &file, QSize shown, StoredPicture &out)
     out.locate(QSize(int(width), int(height)), orientation, shown);
     out.model = isGrey(colourType) ? ColourModel::Grey : ColourModel::Rgb;
     out.iccProfile = statedProfile(png.png, png.info, isGrey(colourType));
+    // 16-bit samples stay 16-bit where a profile converts them: wide-gamut
+    // profiles spread one 8-bit step over several on screen.
+    const bool deep = png_get_bit_depth(png.png, png.info) == 16 && !out.iccProfile.isEmpty();
 
     // libpng keeps two rows of up to 8 bytes a pixel; an interlaced picture
     // also needs every kept row whole until its last pass.
-    const qint64 rowBytes = width * 4;
+    const qint64 rowBytes = width * (deep ? 8 : 4);
     const qint64 memory = width * 8 * 2 + rowBytes * (1 + (interlaced ? out.region.height() : 0));
     if (QString refusal = MemoryRule::onTrust(width, height, memory); !refusal.isEmpty())
         return refusal;
 
     std::vector<png_byte> scratch(size_t(rowBytes), 0);
     std::vector<png_byte> kept(interlaced ? size_t(rowBytes) * size_t(out.region.height()) : 0, 0);
-    if (QString refusal = out.allocate(); !refusal.isEmpty())
+    if (QString refusal = out.allocate(deep ? QImage::Format_RGBA64 : QImage::Format_ARGB32); !refusal.isEmpty())
         return refusal;
     const QRect region = out.region;
     QImage &pixels = out.pixels;
 
     int passes = 1;
     const bool read = guarded(png.png, [&] {
-        expandToRgba(png.png);
+        expandToRgba(png.png, deep);
         passes = png_set_interlace_handling(png.png);
         png_read_update_info(png.png, png.info);
         if (png_get_rowbytes(png.png, png.info) != size_t(rowBytes))
@@ -236,8 +247,7 @@ QString readPng(QIODevice &file, QSize shown, StoredPicture &out)
             for (int y = 0; y <= region.bottom(); ++y) {
                 png_read_row(png.png, scratch.data(), nullptr);
                 if (y >= region.top())
-                    keep(scratch.data(), region.left(), region.width(),
-                         reinterpret_cast<QRgb *>(pixels.scanLine(y - region.top())));
+                    keep(scratch.data(), region.left(), region.width(), deep, pixels.scanLine(y - region.top()));
             }
             return;
         }
@@ -253,8 +263,7 @@ QString readPng(QIODevice &file, QSize shown, StoredPicture &out)
             }
         }
         for (int y = 0; y < region.height(); ++y)
-            keep(&kept[size_t(y) * size_t(rowBytes)], region.left(), region.width(),
-                 reinterpret_cast<QRgb *>(pixels.scanLine(y)));
+            keep(&kept[size_t(y) * size_t(rowBytes)], region.left(), region.width(), deep, pixels.scanLine(y));
     });
     if (!read) {
         out.pixels = QImage();

@@ -1,27 +1,23 @@
 #include "RgbProfile.h"
 
-#include <lcms2.h>
+#include "LcmsHandle.h"
 
 #include <array>
-#include <memory>
 
 namespace picture {
 namespace {
 
-using Profile = std::unique_ptr<void, decltype(&cmsCloseProfile)>;
-using Curve = std::unique_ptr<cmsToneCurve, decltype(&cmsFreeToneCurve)>;
-
-Curve toneCurve(double gamma)
+LcmsToneCurve toneCurve(double gamma)
 {
     if (gamma == SrgbCurve) {
         // IEC 61966-2-1: Y = ((X + 0.055) / 1.055)^2.4 above 0.04045, X / 12.92 below.
         const cmsFloat64Number srgb[5] = {2.4, 1.0 / 1.055, 0.055 / 1.055, 1.0 / 12.92, 0.04045};
-        return Curve(cmsBuildParametricToneCurve(nullptr, 4, srgb), cmsFreeToneCurve);
+        return LcmsToneCurve(cmsBuildParametricToneCurve(nullptr, 4, srgb));
     }
-    return Curve(cmsBuildGamma(nullptr, gamma), cmsFreeToneCurve);
+    return LcmsToneCurve(cmsBuildGamma(nullptr, gamma));
 }
 
-QByteArray saved(const Profile &profile)
+QByteArray saved(const LcmsProfile &profile)
 {
     cmsUInt32Number size = 0;
     if (!profile || !cmsSaveProfileToMem(profile.get(), nullptr, &size) || size == 0)
@@ -46,23 +42,23 @@ Chromaticities srgbChromaticities()
 
 QByteArray rgbProfile(const Chromaticities &c, double gamma)
 {
-    const Curve curve = toneCurve(gamma);
+    const LcmsToneCurve curve = toneCurve(gamma);
     if (!usable(gamma) || !curve || c.whiteY <= 0 || c.redY <= 0 || c.greenY <= 0 || c.blueY <= 0)
         return {};
     const cmsCIExyY white{c.whiteX, c.whiteY, 1.0};
     const cmsCIExyYTRIPLE primaries{{c.redX, c.redY, 1.0}, {c.greenX, c.greenY, 1.0}, {c.blueX, c.blueY, 1.0}};
     std::array<cmsToneCurve *, 3> curves{curve.get(), curve.get(), curve.get()};
     // lcms refuses primaries that do not span a colour space (returns null).
-    return saved(Profile(cmsCreateRGBProfile(&white, &primaries, curves.data()), cmsCloseProfile));
+    return saved(LcmsProfile(cmsCreateRGBProfile(&white, &primaries, curves.data())));
 }
 
 QByteArray greyProfile(double whiteX, double whiteY, double gamma)
 {
-    const Curve curve = toneCurve(gamma);
+    const LcmsToneCurve curve = toneCurve(gamma);
     if (!usable(gamma) || !curve || whiteY <= 0)
         return {};
     const cmsCIExyY white{whiteX, whiteY, 1.0};
-    return saved(Profile(cmsCreateGrayProfile(&white, curve.get()), cmsCloseProfile));
+    return saved(LcmsProfile(cmsCreateGrayProfile(&white, curve.get())));
 }
 
 } // namespace picture

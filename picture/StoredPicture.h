@@ -10,7 +10,11 @@
 
 namespace picture {
 
-// How a reader's pixels are to be understood before they become sRGB.
+// How a reader's pixels are to be understood before they become sRGB. A
+// reader whose samples are deeper than 8 bits and that has a profile to
+// convert them by may hand them over in Format_RGBA64 instead, the same
+// samples in the same order at 16 bits, so that the conversion starts from
+// the file's own precision.
 enum class ColourModel {
     Rgb,           // Format_ARGB32, not premultiplied; an RGB profile applies
     Grey,          // Format_ARGB32 with red = green = blue; a grey profile applies

@@ -1,13 +1,14 @@
 #include "ByteReader.h"
+#include "LcmsHandle.h"
 #include "Readers.h"
 #include "Reasons.h"
 
 #include <QIODevice>
 
-#include <lcms2.h>
 #include <tiffio.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdarg>
 #include <limits>
 #include <memory>
@@ -290,8 +291,9 @@ quint8 toByte(quint32 value, quint32 max)
 // CIELab (signed a*, b*) or ICCLab (offset a*, b*) samples to sRGB. The
 // values are relative to the file's white point: to XYZ with that white,
 // adapted to the profile connection space's D50, then to sRGB by Little CMS.
-// For the usual D65 white this is the plain XYZ-to-sRGB matrix.
-void labToSrgb(TIFF *tif, const Layout &layout, const std::vector<quint16> &samples, int channels, QImage &pixels)
+// For the usual D65 white this is the plain XYZ-to-sRGB matrix. False when
+// Little CMS cannot make the conversion.
+bool labToSrgb(TIFF *tif, const Layout &layout, const std::vector<quint16> &samples, int channels, QImage &pixels)
 {
     cmsCIEXYZ white = *cmsD50_XYZ();
     float *whitePoint = nullptr;
@@ -299,9 +301,13 @@ void labToSrgb(TIFF *tif, const Layout &layout, const std::vector<quint16> &samp
         const cmsCIExyY xyY{whitePoint[0], whitePoint[1], 1.0};
         cmsxyY2XYZ(&white, &xyY);
     }
-    cmsHPROFILE xyz = cmsCreateXYZProfile();
-    cmsHPROFILE srgb = cmsCreate_sRGBProfile();
-    cmsHTRANSFORM transform = cmsCreateTransform(xyz, TYPE_XYZ_DBL, srgb, TYPE_RGB_8, INTENT_RELATIVE_COLORIMETRIC, 0);
+    const LcmsProfile xyz(cmsCreateXYZProfile());
+    const LcmsProfile srgb(cmsCreate_sRGBProfile());
+    const LcmsTransform transform(xyz && srgb ? cmsCreateTransform(xyz.get(), TYPE_XYZ_DBL, srgb.get(), TYPE_RGB_8,
+                                                                   INTENT_RELATIVE_COLORIMETRIC, cmsFLAGS_NOOPTIMIZE)
+                                              : nullptr);
+    if (!transform)
+        return false;
     const bool signedAb = layout.photometric == PHOTOMETRIC_CIELAB;
     const double max = layout.bits == 16 ? 65535 : 255;
     const double abScale = layout.bits == 16 ? 256 : 1;
@@ -319,13 +325,11 @@ void labToSrgb(TIFF *tif, const Layout &layout, const std::vector<quint16> &samp
             cmsLab2XYZ(&white, &inWhite, &lab);
             cmsAdaptToIlluminant(&inD50, &white, cmsD50_XYZ(), &inWhite);
             quint8 rgb[3];
-            cmsDoTransform(transform, &inD50, rgb, 1);
+            cmsDoTransform(transform.get(), &inD50, rgb, 1);
             line[x] = qRgba(rgb[0], rgb[1], rgb[2], qAlpha(line[x]));
         }
     }
-    cmsDeleteTransform(transform);
-    cmsCloseProfile(srgb);
-    cmsCloseProfile(xyz);
+    return true;
 }
 
 QString readStoredSamples(TIFF *tif, Session &session, const Layout &layout, const SampleKind &kind, StoredPicture &out)
@@ -337,34 +341,51 @@ QString readStoredSamples(TIFF *tif, Session &session, const Layout &layout, con
 
     const quint32 max = (1u << layout.bits) - 1;
     const bool cmyk = kind.colours == 4;
+    const bool lab = layout.photometric == PHOTOMETRIC_CIELAB || layout.photometric == PHOTOMETRIC_ICCLAB;
+    // Samples deeper than 8 bits stay deep where a profile converts them:
+    // wide-gamut profiles spread one 8-bit step over several on screen.
+    const bool deep = layout.bits > 8 && !out.iccProfile.isEmpty() && !lab;
     out.model = cmyk ? ColourModel::Cmyk : kind.colours == 1 ? ColourModel::Grey : ColourModel::Rgb;
-    if (QString refusal = out.allocate(cmyk ? QImage::Format_RGBA8888 : QImage::Format_ARGB32); !refusal.isEmpty())
+    if (QString refusal = out.allocate(deep ? QImage::Format_RGBA64 : cmyk ? QImage::Format_RGBA8888 : QImage::Format_ARGB32); !refusal.isEmpty())
         return refusal;
+    // Four samples of `max` into one pixel of the pixels' format.
+    const auto store = [&](quint8 *line, int x, const std::array<quint32, 4> &v) {
+        if (deep) {
+            for (int c = 0; c < 4; ++c)
+                reinterpret_cast<quint16 *>(line)[x * 4 + c] = quint16((v[c] * 65535ull + max / 2) / max);
+        } else if (cmyk) {
+            for (int c = 0; c < 4; ++c)
+                line[x * 4 + c] = toByte(v[c], max);
+        } else {
+            reinterpret_cast<QRgb *>(line)[x] = qRgba(toByte(v[0], max), toByte(v[1], max), toByte(v[2], max), toByte(v[3], max));
+        }
+    };
     for (int y = 0; y < out.region.height(); ++y) {
         quint8 *line = out.pixels.scanLine(y);
         for (int x = 0; x < out.region.width(); ++x) {
             const quint16 *s = samples.data() + (size_t(y) * out.region.width() + x) * channels;
             if (cmyk) {
-                for (int c = 0; c < 4; ++c)
-                    line[x * 4 + c] = toByte(s[c], max);
+                store(line, x, {s[0], s[1], s[2], s[3]});
                 continue;
             }
             const quint32 alpha = kind.alpha ? s[kind.colours] : max;
-            quint8 colour[3];
+            quint32 colour[3];
             for (int c = 0; c < kind.colours; ++c) {
                 quint32 value = s[c];
                 if (layout.photometric == PHOTOMETRIC_MINISWHITE)
                     value = max - value;
                 if (kind.associated)
                     value = alpha == 0 ? 0 : std::min<quint32>(max, (value * max + alpha / 2) / alpha);
-                colour[c] = toByte(value, max);
+                colour[c] = value;
             }
             const int last = kind.colours - 1;
-            reinterpret_cast<QRgb *>(line)[x] = qRgba(colour[0], colour[std::min(1, last)], colour[last], toByte(alpha, max));
+            store(line, x, {colour[0], colour[std::min(1, last)], colour[last], alpha});
         }
     }
-    if (layout.photometric == PHOTOMETRIC_CIELAB || layout.photometric == PHOTOMETRIC_ICCLAB) {
-        labToSrgb(tif, layout, samples, channels, out.pixels);
+    if (lab) {
+        // Without the conversion the samples mean nothing on screen.
+        if (!labToSrgb(tif, layout, samples, channels, out.pixels))
+            return QStringLiteral("the TIFF picture's CIELab colours cannot be converted to sRGB.");
         out.iccProfile.clear();  // the pixels are sRGB now
     }
     return {};

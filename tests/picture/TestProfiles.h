@@ -17,6 +17,11 @@ QByteArray linearGrey();
 // exchanges red and green, and a CMYK one whose cyan and magenta inks are exchanged.
 QByteArray swappedRedGreenTable();
 QByteArray swappedInksCmyk();
+// RGB table profiles whose header declares relative colorimetric: one whose
+// relative table exchanges red and green while its perceptual one does not,
+// and one with a perceptual table alone, which lifts black to a dark grey.
+QByteArray declaringRelativeColorimetric();
+QByteArray raisedBlackDeclaringRelativeColorimetric();
 // sRGB itself, for ImageMagick to convert to.
 QByteArray srgb();
 // ProPhoto RGB: ROMM primaries, D50 white, gamma 1.8.

@@ -413,7 +413,13 @@ void TestBmpReader::embeddedProfileShowsInSrgb()
                                adobe.fileName(), "BMP:" + path});
     const picture::Loaded loaded = picture::load(path, Shown);
     QCOMPARE(loaded.error, QString());
-    QCOMPARE(reference::difference(loaded.picture, reference::magick(path, QRect(QPoint(0, 0), Shown), {"-profile", srgb}), 4), QString());
+    // To Little CMS's sRGB, as the program converts.
+    QFile lcmsSrgb(dir.filePath("srgb.icc"));
+    QVERIFY(lcmsSrgb.open(QIODevice::WriteOnly));
+    lcmsSrgb.write(testprofiles::srgb());
+    lcmsSrgb.close();
+    const QImage expected = reference::magick(path, QRect(QPoint(0, 0), Shown), {"-profile", lcmsSrgb.fileName()});
+    QCOMPARE(reference::difference(loaded.picture, expected, 1), QString());
 }
 
 void TestBmpReader::pastThePaletteIsTheSameEveryTime()

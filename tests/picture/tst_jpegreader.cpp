@@ -54,7 +54,9 @@ private slots:
         QTest::addColumn<int>("tolerance");
 
         const QStringList upright{"-auto-orient"};
-        const QStringList toSrgb{"-profile", Srgb};
+        // To Little CMS's sRGB, the formula itself, as the program converts:
+        // icc-profiles-free's samples its curve and is up to 2 levels apart.
+        const QStringList toSrgb{"-profile", m_files.write("srgb.icc", testprofiles::srgb())};
         QTest::newRow("baseline") << m_plain << QStringList() << 0;
         QTest::newRow("progressive") << made("progressive.jpg", {m_plain, "-interlace", "JPEG"}) << QStringList() << 0;
 
@@ -69,16 +71,16 @@ private slots:
 
         const QString base = m_files.path("base.png");
         QTest::newRow("Adobe RGB (1998)")
-            << made("adobe.jpg", {base, "-profile", Srgb, "-profile", AdobeRgb, "-quality", "92"}) << toSrgb << 4;
+            << made("adobe.jpg", {base, "-profile", Srgb, "-profile", AdobeRgb, "-quality", "92"}) << toSrgb << 1;
         m_files.write("swapped.icc", testprofiles::swappedRedGreen());
         QTest::newRow("profile exchanging red and green")
-            << made("swapped.jpg", {m_plain, "-profile", m_files.path("swapped.icc"), "-quality", "92"}) << toSrgb << 4;
+            << made("swapped.jpg", {m_plain, "-profile", m_files.path("swapped.icc"), "-quality", "92"}) << toSrgb << 1;
         // ImageMagick writes CMYK as Adobe does: inverted, with Adobe's marker.
         const QString cmyk = made("cmyk.jpg", {base, "-colorspace", "CMYK", "-quality", "92"});
         QTest::newRow("CMYK without a profile") << cmyk << QStringList{"-colorspace", "sRGB"} << 2;
         m_files.write("inks.icc", testprofiles::swappedInksCmyk());
         QTest::newRow("CMYK with a profile exchanging cyan and magenta")
-            << made("cmyk-profile.jpg", {cmyk, "-profile", m_files.path("inks.icc"), "-quality", "92"}) << toSrgb << 4;
+            << made("cmyk-profile.jpg", {cmyk, "-profile", m_files.path("inks.icc"), "-quality", "92"}) << toSrgb << 1;
         QTest::newRow("grey") << made("grey.jpg", {base, "-colorspace", "Gray", "-quality", "92"}) << QStringList() << 0;
         const QString sideways = made("sideways-grey.jpg", {m_files.path("orientation6.jpg"), "-colorspace", "Gray"});
         QTest::newRow("sideways grey") << sideways << upright << 0;

@@ -117,6 +117,9 @@ void TestPngReader::initTestCase()
     magickMake("untagged.png", {"-depth", "8", "-define", "png:exclude-chunks=gAMA,cHRM,sRGB,date,tIME"});
     run("convert", {m_files.path("rgb8.png"), "-profile", m_files.path("prophoto.icc"), m_files.path("prophoto.png")});
     run("convert", {m_files.path("rgb8.png"), "-profile", m_files.path("swapped.icc"), m_files.path("swapped.png")});
+    // Saturated colours exported to ProPhoto at 16 bits, as raw developers do.
+    magickMake("prophoto16.png", {"-modulate", "100,300", "-profile", m_files.path("srgb.icc"), "-profile",
+                                  m_files.path("prophoto.icc"), "-depth", "16"});
 
     m_files.write("exif6.png", withChunkAfterHeader(m_files.bytes("rgb8.png"), chunk("eXIf", exifOrientation(6))));
     m_files.write("interlaced-exif3.png",
@@ -155,6 +158,7 @@ void TestPngReader::matchesReference_data()
         << "interlaced-exif3.png" << QRect(119, 51, 181, 149) << 3 << false << "none" << "interlaced-exif3.png" << 0;
     QTest::newRow("ProPhoto RGB profile") << "prophoto.png" << corner << 1 << false << "prophoto.icc" << "prophoto.png" << 0;
     QTest::newRow("profile swapping red and green") << "swapped.png" << corner << 1 << false << "swapped.icc" << "swapped.png" << 0;
+    QTest::newRow("16-bit ProPhoto RGB profile") << "prophoto16.png" << corner << 1 << false << "prophoto.icc" << "prophoto16.png" << 1;
     QTest::newRow("gAMA 1.0 without cHRM") << "linear.png" << corner << 1 << false << "built" << "untagged.png" << 0;
 }
 
@@ -204,10 +208,11 @@ void TestPngReader::loadsUprightInSrgb_data()
     const QStringList srgb{"-profile", m_files.path("srgb.icc")};
     QTest::newRow("eXIf orientation 6") << "exif6.png" << "exif6-exiv2.png" << upright << 0;
     QTest::newRow("interlaced, eXIf orientation 3") << "interlaced-exif3.png" << "exif3-exiv2.png" << upright << 0;
-    QTest::newRow("ProPhoto RGB profile") << "prophoto.png" << "prophoto.png" << srgb << 4;
-    QTest::newRow("profile swapping red and green") << "swapped.png" << "swapped.png" << srgb << 4;
+    QTest::newRow("ProPhoto RGB profile") << "prophoto.png" << "prophoto.png" << srgb << 1;
+    QTest::newRow("profile swapping red and green") << "swapped.png" << "swapped.png" << srgb << 1;
+    QTest::newRow("16-bit ProPhoto RGB profile") << "prophoto16.png" << "prophoto16.png" << srgb << 1;
     // ImageMagick takes gAMA 1.0 for linear RGB and gives sRGB.
-    QTest::newRow("gAMA 1.0 without cHRM") << "linear.png" << "linear.png" << QStringList() << 4;
+    QTest::newRow("gAMA 1.0 without cHRM") << "linear.png" << "linear.png" << QStringList() << 1;
 }
 
 // Through the one entry point: upright and in sRGB as ImageMagick shows it.

@@ -21,7 +21,6 @@ Q_DECLARE_METATYPE(Orientation)
 namespace {
 
 const QSize Shown(181, 149);
-const QString SrgbProfile = QStringLiteral("/usr/share/color/icc/sRGB.icc");
 
 // Commands run in order; "%S" is an opaque 300 x 200 picture, "%A" the same
 // with alpha from 0.5 to 1, "%P" a CMYK profile that exchanges the cyan and
@@ -126,6 +125,11 @@ void TestTiffReader::initTestCase()
     QFile inks(dir.filePath("inks.icc"));
     QVERIFY(inks.open(QIODevice::WriteOnly));
     inks.write(testprofiles::swappedInksCmyk());
+    for (const auto &[name, profile] : {std::pair{"srgb.icc", testprofiles::srgb()}, std::pair{"prophoto.icc", testprofiles::proPhoto()}}) {
+        QFile file(dir.filePath(name));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(profile);
+    }
 }
 
 void TestTiffReader::kinds_data()
@@ -266,9 +270,16 @@ void TestTiffReader::loadsUprightInSrgb_data()
     QTest::newRow("orientation 3, tiles")
         << Commands{{"convert", "%S", "-orient", "BottomRight", "-define", "tiff:tile-geometry=48x32", "%1"}}
         << QStringList{"-auto-orient"} << 0;
+    // To Little CMS's sRGB, as the program converts.
+    const QString srgb = dir.filePath("srgb.icc");
     QTest::newRow("CMYK with a profile exchanging cyan and magenta")
         << Commands{{"convert", "%S", "-colorspace", "cmyk", "-depth", "8", "-profile", "%P", "%1"}}
-        << QStringList{"-profile", SrgbProfile} << 4;
+        << QStringList{"-profile", srgb} << 1;
+    // Saturated colours exported to ProPhoto at 16 bits, as raw developers do.
+    QTest::newRow("16-bit ProPhoto RGB")
+        << Commands{{"convert", "%S", "-modulate", "100,300", "-profile", srgb, "-profile", dir.filePath("prophoto.icc"),
+                     "-depth", "16", "%1"}}
+        << QStringList{"-profile", srgb} << 1;
     QTest::newRow("grey with alpha")
         << Commands{{"convert", "%A", "-colorspace", "gray", "-depth", "8", "%1"}} << QStringList{} << 0;
 }

@@ -123,9 +123,10 @@ void TestWebpReader::loadsUprightInSrgb_data()
     // ImageMagick 6 does not read a WebP's EXIF orientation: it is turned by
     // hand, as orientation 6 turns a quarter clockwise and 8 anticlockwise.
     const QStringList srgb{"-profile", m_files.path("srgb.icc")};
+    // Lossy pictures: ImageMagick's decode is up to 2 levels apart before any profile.
     QTest::newRow("lossy, EXIF 6, profile swapping red and green")
-        << "lossy-exif6-swapped.webp" << QStringList{"-rotate", "90"} + srgb << 4;
-    QTest::newRow("lossless, ProPhoto profile") << "lossless-prophoto.webp" << srgb << 4;
+        << "lossy-exif6-swapped.webp" << QStringList{"-rotate", "90"} + srgb << 2;
+    QTest::newRow("lossless, ProPhoto profile") << "lossless-prophoto.webp" << srgb << 1;
     QTest::newRow("lossless with alpha, EXIF 3") << "lossless-alpha-exif3.webp" << QStringList{"-rotate", "180"} << 0;
     QTest::newRow("lossy, EXIF 8") << "lossy-exif8.webp" << QStringList{"-rotate", "-90"} << 2;
 }
