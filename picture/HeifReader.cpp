@@ -15,17 +15,27 @@
 namespace picture {
 namespace {
 
-// What libheif takes to decode a picture whole: the decoder's own frames,
-// the planes it hands over, a turned copy of them and the RGB(A) result.
-// Measured peak growth a pixel with libheif 1.15 and libde265 (bench/,
-// docs/limits.md): 10.3 bytes at 8 bits, turned or not, 11.3 with alpha,
-// 26.7 at 10 bits. An earlier measure gave 12 turned, so the estimate keeps
-// that margin over each.
+// What libheif takes to decode a picture whole, as it hands it over: the
+// decoder's frame and libheif's copy of it, then that copy and the RGB (or
+// grey) planes libheif makes of it, each at the picture's own depth. An
+// estimate kept above the peak growth measured with libheif 1.15, libde265
+// and dav1d (bench/heif_input.sh, docs/limits.md), which tells only which
+// pictures are cheap enough to decode without the check below.
 qint64 decodeCost(qint64 pixels, bool deep, bool alpha)
 {
     const qint64 perPixel = (deep ? 28 : 12) + (alpha ? (deep ? 4 : 2) : 0);
     return pixels * perPixel;
 }
+
+// A picture that is not a grid is decoded whole whatever its cost, up to this
+// many pixels; beyond it the decode would take seconds and gigabytes.
+constexpr qint64 WholeDecodePixelLimit = MaxPixels;
+// The least coded data a picture that costs more than MemoryBudget to decode
+// must have: a header claiming a large picture over a few bytes of data is
+// refused before libheif allocates for it. For a picture of one flat colour
+// heif-enc writes 267 bytes a megapixel (4000 x 3000, -q 50), avifenc 14.5
+// (4:2:0 at its lowest quality); this keeps a margin below both.
+constexpr qint64 MinCodedBytesPerMegapixel = 4;
 
 // A tile's coded data, held twice while its file is built; a camera's
 // 512 x 512 tile takes well under 1 MiB.
@@ -143,59 +153,144 @@ QByteArray profile(const HeifLibrary &lib, const heif_image_handle *handle)
     }
 }
 
-// Samples above 8 bits come as 16-bit little-endian words holding `bits` bits.
-int eightBits(const uint8_t *sample, int bits)
+// One plane of a decoded picture: samples of `bits` bits, in 16-bit words above 8.
+struct Plane
 {
-    const int max = (1 << bits) - 1;
-    const int value = std::min(sample[0] | (sample[1] << 8), max);
-    return (value * 255 + max / 2) / max;
+    const uint8_t *data = nullptr;
+    int stride = 0;
+    int bits = 8;
+    int width = 0;
+    int height = 0;
+
+    bool covers(QRect area) const { return data && width > area.right() && height > area.bottom(); }
+    int eightBits(int x, int y) const
+    {
+        const uint8_t *line = data + qsizetype(y) * stride;
+        if (bits <= 8)
+            return line[x];
+        const int max = (1 << bits) - 1;
+        const int value = std::min(int(reinterpret_cast<const uint16_t *>(line)[x]), max);
+        return (value * 255 + max / 2) / max;
+    }
+};
+
+Plane planeOf(const HeifLibrary &lib, const heif_image *image, heif_channel channel)
+{
+    Plane plane;
+    if (!lib.heif_image_has_channel(image, channel))
+        return plane;
+    plane.data = lib.heif_image_get_plane_readonly(image, channel, &plane.stride);
+    plane.bits = lib.heif_image_get_bits_per_pixel_range(image, channel);
+    plane.width = lib.heif_image_get_width(image, channel);
+    plane.height = lib.heif_image_get_height(image, channel);
+    if (plane.bits < 1 || plane.bits > 16)
+        plane.data = nullptr;
+    return plane;
 }
 
-// Decodes the picture and copies its `from` into `into` at `at`: as stored
-// where `asStored`, else turned and cropped by libheif.
-QString decodeInto(const HeifLibrary &lib, const heif_image_handle *handle, QRect from, QImage &into, QPoint at,
-                   const Source &input, bool asStored = false)
+// Decodes the picture, which the file says is `whole` pixels, and copies its
+// `from` into `into` at `at`: as stored where `asStored`, else turned and
+// cropped by libheif. libheif 1.15 turns
+// the decoder's YCbCr into RGB planes of the same depth whatever it is asked
+// for (monochrome stays one plane), and only then, on request, interleaves
+// them into yet another whole copy: the planes are taken as they come, and
+// only the corner is read from them.
+QString decodeInto(const HeifLibrary &lib, const heif_image_handle *handle, QSize whole, QRect from, QImage &into,
+                   QPoint at, const Source &input, bool asStored = false)
 {
-    const bool alpha = lib.heif_image_handle_has_alpha_channel(handle);
-    const bool deep = lib.heif_image_handle_get_luma_bits_per_pixel(handle) > 8;
     const Options options(lib.heif_decoding_options_alloc(), lib.heif_decoding_options_free);
     options->strict_decoding = 1;
     options->ignore_transformations = asStored;
-    const heif_chroma chroma = deep ? (alpha ? heif_chroma_interleaved_RRGGBBAA_LE : heif_chroma_interleaved_RRGGBB_LE)
-                                    : (alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB);
     heif_image *rawImage = nullptr;
-    const heif_error error = lib.heif_decode_image(handle, &rawImage, heif_colorspace_RGB, chroma, options.get());
+    const heif_error error = lib.heif_decode_image(handle, &rawImage, heif_colorspace_undefined,
+                                                   heif_chroma_undefined, options.get());
     // An image handed over with an error is released like any other.
     const Image image(rawImage, lib.heif_image_release);
     if (error.code != heif_error_Ok)
         return refusal(error, input);
 
-    int stride = 0;
-    const uint8_t *plane = lib.heif_image_get_plane_readonly(image.get(), heif_channel_interleaved, &stride);
-    if (!plane || lib.heif_image_get_width(image.get(), heif_channel_interleaved) < from.right() + 1
-        || lib.heif_image_get_height(image.get(), heif_channel_interleaved) < from.bottom() + 1)
-        return reasons::damaged(QStringLiteral("HEIF"));
-    const int channels = alpha ? 4 : 3;
-    const int sampleBytes = deep ? 2 : 1;
-    const int storedBits = deep ? lib.heif_image_get_bits_per_pixel_range(image.get(), heif_channel_interleaved) : 8;
+    Plane colour[3];
+    switch (lib.heif_image_get_colorspace(image.get())) {
+    case heif_colorspace_RGB:
+        colour[0] = planeOf(lib, image.get(), heif_channel_R);
+        colour[1] = planeOf(lib, image.get(), heif_channel_G);
+        colour[2] = planeOf(lib, image.get(), heif_channel_B);
+        break;
+    case heif_colorspace_monochrome:
+        colour[0] = colour[1] = colour[2] = planeOf(lib, image.get(), heif_channel_Y);
+        break;
+    default:
+        return reasons::damaged(QStringLiteral("HEIF"), QStringLiteral("its colours cannot be read"));
+    }
+    const Plane alpha = planeOf(lib, image.get(), heif_channel_Alpha);
+    const QRect claimed(QPoint(0, 0), whole);
+    if (!std::all_of(colour, colour + 3, [&](const Plane &plane) { return plane.covers(claimed); })
+        || (alpha.data && !alpha.covers(claimed)))
+        return reasons::damaged(QStringLiteral("HEIF"), QStringLiteral("its picture is smaller than its header says"));
     for (int y = 0; y < from.height(); ++y) {
-        const uint8_t *p = plane + qsizetype(from.top() + y) * stride + qsizetype(from.left()) * channels * sampleBytes;
+        const int row = from.top() + y;
         auto *line = reinterpret_cast<QRgb *>(into.scanLine(at.y() + y)) + at.x();
-        for (int x = 0; x < from.width(); ++x, p += channels * sampleBytes) {
-            const auto sample = [&](int c) { return deep ? eightBits(p + c * 2, storedBits) : int(p[c]); };
-            line[x] = qRgba(sample(0), sample(1), sample(2), alpha ? sample(3) : 255);
+        for (int x = 0; x < from.width(); ++x) {
+            const int column = from.left() + x;
+            line[x] = qRgba(colour[0].eightBits(column, row), colour[1].eightBits(column, row),
+                            colour[2].eightBits(column, row), alpha.data ? alpha.eightBits(column, row) : 255);
         }
     }
     return {};
 }
 
-// libheif decodes the whole picture, turned upright by the file's rotation
-// and mirroring and cut to its crop; the file's EXIF orientation is left
-// alone, as HEIF asks readers to do. libheif 1.15 mirrors only 8-bit
-// pictures, so a deeper mirrored one is decoded as stored and turned by the
-// caller, as grids are. A file whose boxes the program has not `understood`
-// is only read, for libheif's reason to refuse it, never decoded: its
-// primary picture might be a grid.
+// The coded data of the item, of the pictures it is made of and of its
+// alpha, in bytes.
+qint64 codedBytes(QIODevice &file, const HeifItems &items, quint32 id)
+{
+    qint64 bytes = 0;
+    QList<quint32> ids = items.referrers("auxl", id) + items.references("dimg", id);
+    ids.prepend(id);
+    for (const quint32 each : std::as_const(ids)) {
+        if (const HeifItems::Item *item = items.item(each)) {
+            for (const HeifItems::Extent &extent : item->extents)
+                bytes += qint64(std::min<quint64>(extent.length, quint64(file.size())));
+        }
+    }
+    return std::min(bytes, file.size());
+}
+
+QString beyondLimit(qint64 width, qint64 height)
+{
+    return QStringLiteral("the picture is %1 \u00D7 %2 pixels (%3 megapixels), more than the %4 megapixels this "
+                          "program decodes whole.")
+        .arg(width)
+        .arg(height)
+        .arg(double(width) * double(height) / 1e6, 0, 'f', 1)
+        .arg(WholeDecodePixelLimit / 1'000'000);
+}
+
+// Whether a picture that is not a grid may be decoded whole: empty where it
+// may, else why not.
+QString wholeDecodeRefusal(qint64 width, qint64 height, qint64 coded, bool deep, bool alpha)
+{
+    const qint64 pixels = width * height;
+    if (pixels > WholeDecodePixelLimit)
+        return beyondLimit(width, height);
+    if (decodeCost(pixels, deep, alpha) <= MemoryBudget)
+        return {};
+    if (coded < pixels / 1'000'000 * MinCodedBytesPerMegapixel)
+        return reasons::damaged(QStringLiteral("HEIF"),
+                                QStringLiteral("%1 bytes of picture data cannot hold the %2 \u00D7 %3 pixels it claims")
+                                    .arg(coded)
+                                    .arg(width)
+                                    .arg(height));
+    return {};
+}
+
+// libheif decodes the whole picture; the file's EXIF orientation is left
+// alone, as HEIF asks readers to do. The decode is taken as stored and the
+// caller turns its corner upright by the file's rotation and mirroring, as
+// with grids: libheif would turn a whole copy, and 1.15 cannot mirror
+// pictures deeper than 8 bits. Only a crop the program does not read (on half
+// pixels, or after a turn) is left to libheif. A file whose boxes the program
+// has not `understood` is only read, for libheif's reason to refuse it, never
+// decoded: its primary picture might be a grid.
 QString readWhole(const HeifLibrary &lib, QIODevice &file, const HeifItems &items, bool understood, QSize shown,
                   StoredPicture &out)
 {
@@ -219,42 +314,39 @@ QString readWhole(const HeifLibrary &lib, QIODevice &file, const HeifItems &item
     if (!understood)
         return reasons::damaged(QStringLiteral("HEIF"), QStringLiteral("its boxes cannot be read"));
 
-    const qint64 width = lib.heif_image_handle_get_width(handle.get());
-    const qint64 height = lib.heif_image_handle_get_height(handle.get());
+    const QSize stored(lib.heif_image_handle_get_ispe_width(handle.get()),
+                       lib.heif_image_handle_get_ispe_height(handle.get()));
     const int bits = lib.heif_image_handle_get_luma_bits_per_pixel(handle.get());
-    if (width <= 0 || height <= 0 || bits <= 0 || bits > 16)
+    if (stored.isEmpty() || bits <= 0 || bits > 16)
         return reasons::damaged(QStringLiteral("HEIF"));
-    if (decodeCost(width * height, bits > 8, lib.heif_image_handle_has_alpha_channel(handle.get())) > MemoryBudget)
-        return reasons::tooLarge(width, height);
+    if (QString refused = wholeDecodeRefusal(stored.width(), stored.height(), codedBytes(file, items, items.primary()),
+                                             bits > 8, lib.heif_image_handle_has_alpha_channel(handle.get()));
+        !refused.isEmpty())
+        return refused;
 
-    out.size = QSize(int(width), int(height));
-    out.orientation = Orientation::TopLeft;
-    QPoint origin(0, 0);
+    HeifTransforms transforms;
     const HeifItems::Item *item = items.item(items.primary());
-    const bool asStored = bits > 8 && item && !items.property(*item, "imir").isEmpty();
+    const bool asStored = item && transforms.read(items, *item, stored) == HeifTransforms::Result::Read;
+    QPoint origin(0, 0);
     if (asStored) {
-        HeifTransforms transforms;
-        const QSize stored(lib.heif_image_handle_get_ispe_width(handle.get()),
-                           lib.heif_image_handle_get_ispe_height(handle.get()));
-        switch (transforms.read(items, *item, stored)) {
-        case HeifTransforms::Result::Read:
-            break;
-        case HeifTransforms::Result::Unsupported:
-            return cannotRead(transforms.problem());
-        case HeifTransforms::Result::Damaged:
-            return reasons::damaged(QStringLiteral("HEIF"), transforms.problem());
-        }
         out.size = transforms.crop().size();
         out.orientation = transforms.orientation();
         origin = transforms.crop().topLeft();
+    } else {
+        out.size = QSize(lib.heif_image_handle_get_width(handle.get()), lib.heif_image_handle_get_height(handle.get()));
+        out.orientation = Orientation::TopLeft;
+        if (out.size.isEmpty())
+            return reasons::damaged(QStringLiteral("HEIF"));
     }
     out.model = ColourModel::Rgb;
     out.iccProfile = profile(lib, handle.get());
     out.region = storedRegion(out.size, out.orientation, shown);
     out.pixels = QImage(out.region.size(), QImage::Format_ARGB32);
     if (out.pixels.isNull())
-        return reasons::tooLarge(width, height);
-    return decodeInto(lib, handle.get(), out.region.translated(origin), out.pixels, QPoint(0, 0), input, asStored);
+        return reasons::tooLarge(out.size.width(), out.size.height());
+    const QSize whole = asStored ? stored : out.size;
+    return decodeInto(lib, handle.get(), whole, out.region.translated(origin), out.pixels, QPoint(0, 0), input,
+                      asStored);
 }
 
 // Only the tiles under the shown corner of the cropped grid are decoded, one
@@ -305,13 +397,42 @@ QString readGrid(const HeifLibrary &lib, QIODevice &file, const HeifGrid &grid, 
                 return reasons::tooLarge(out.size.width(), out.size.height());
             if (out.iccProfile.isNull())
                 out.iccProfile = profile(lib, handle.get());
-            if (QString problem = decodeInto(lib, handle.get(), part.translated(-cell.topLeft()), out.pixels,
+            if (QString problem = decodeInto(lib, handle.get(), tile, part.translated(-cell.topLeft()), out.pixels,
                                              part.topLeft() - onGrid.topLeft(), input);
                 !problem.isEmpty())
                 return problem;
         }
     }
     return {};
+}
+
+// libheif 1.15 decodes pictures coded in these ways only. It passes over an
+// item of any other kind as if it were not there, and then calls the file's
+// primary picture missing, as if the file were damaged.
+bool libheifDecodes(const QByteArray &type)
+{
+    return type == "hvc1" || type == "av01" || type == "grid" || type == "iden" || type == "iovl";
+}
+
+// The kind of an item libheif 1.15 does not decode, as people know it.
+QString kindOf(const QByteArray &type)
+{
+    static const struct
+    {
+        const char *type;
+        const char *kind;
+    } Known[] = {
+        {"unci", "uncompressed"}, {"vvc1", "VVC"}, {"avc1", "H.264"},
+        {"j2k1", "JPEG 2000"},    {"jpeg", "JPEG"}, {"evc1", "EVC"},
+    };
+    const QString name = std::all_of(type.begin(), type.end(), [](char c) { return c >= 0x20 && c < 0x7f; })
+        ? QString::fromLatin1(type)
+        : QStringLiteral("?");
+    for (const auto &known : Known) {
+        if (type == known.type)
+            return QStringLiteral("%1, item type '%2'").arg(QLatin1String(known.kind), name);
+    }
+    return QStringLiteral("item type '%1'").arg(name);
 }
 
 bool allGrey(const QImage &pixels)
@@ -339,6 +460,11 @@ QString readHeif(QIODevice &file, QSize shown, StoredPicture &out)
     HeifItems items;
     HeifGrid grid;
     const bool understood = items.read(file);
+    if (const HeifItems::Item *primary = understood ? items.item(items.primary()) : nullptr;
+        primary && !libheifDecodes(primary->type)) {
+        out.pixels = QImage();
+        return cannotRead(kindOf(primary->type));
+    }
     QString problem;
     switch (understood ? grid.read(file, items) : HeifGrid::Kind::NotGrid) {
     case HeifGrid::Kind::NotGrid:
