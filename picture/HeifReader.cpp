@@ -1,7 +1,5 @@
-#include "HeifGrid.h"
-#include "HeifItems.h"
 #include "HeifLibrary.h"
-#include "HeifTransforms.h"
+#include "heifgrid/HeifPrimary.h"
 #include "Orientation.h"
 #include "Readers.h"
 #include "Reasons.h"
@@ -74,15 +72,6 @@ const heif_reader SourceReader = {
     },
 };
 
-// Whether a top-level box claims more bytes than the file holds: libheif
-// reports a cut-off box as missing ("No 'meta' box"), not as cut off.
-bool boxesRunPastEnd(QIODevice &file)
-{
-    bool pastEnd = false;
-    HeifItems::topLevelBoxes(file, &pastEnd);
-    return pastEnd;
-}
-
 QString cannotRead(const QString &detail)
 {
     return QStringLiteral("it is a HEIF picture of a kind this program cannot read (%1).").arg(detail);
@@ -90,7 +79,7 @@ QString cannotRead(const QString &detail)
 
 QString refusal(const heif_error &error, const Source &source)
 {
-    if (source.cutShort || error.subcode == heif_suberror_End_of_data || boxesRunPastEnd(*source.file))
+    if (source.cutShort || error.subcode == heif_suberror_End_of_data || HeifPrimary::runsPastEnd(*source.file))
         return reasons::incomplete();
     const QString detail = QString::fromUtf8(error.message);
     if (error.code == heif_error_Unsupported_feature || error.code == heif_error_Unsupported_filetype)
@@ -239,22 +228,6 @@ QString decodeInto(const HeifLibrary &lib, const heif_image_handle *handle, QSiz
     return {};
 }
 
-// The coded data of the item, of the pictures it is made of and of its
-// alpha, in bytes.
-qint64 codedBytes(QIODevice &file, const HeifItems &items, quint32 id)
-{
-    qint64 bytes = 0;
-    QList<quint32> ids = items.referrers("auxl", id) + items.references("dimg", id);
-    ids.prepend(id);
-    for (const quint32 each : std::as_const(ids)) {
-        if (const HeifItems::Item *item = items.item(each)) {
-            for (const HeifItems::Extent &extent : item->extents)
-                bytes += qint64(std::min<quint64>(extent.length, quint64(file.size())));
-        }
-    }
-    return std::min(bytes, file.size());
-}
-
 QString beyondLimit(qint64 width, qint64 height)
 {
     return QStringLiteral("the picture is %1 \u00D7 %2 pixels (%3 megapixels), more than the %4 megapixels this "
@@ -291,7 +264,7 @@ QString wholeDecodeRefusal(qint64 width, qint64 height, qint64 coded, bool deep,
 // pixels, or after a turn) is left to libheif. A file whose boxes the program
 // has not `understood` is only read, for libheif's reason to refuse it, never
 // decoded: its primary picture might be a grid.
-QString readWhole(const HeifLibrary &lib, QIODevice &file, const HeifItems &items, bool understood, QSize shown,
+QString readWhole(const HeifLibrary &lib, QIODevice &file, HeifPrimary &primary, bool understood, QSize shown,
                   StoredPicture &out)
 {
     const Context context(lib.heif_context_alloc(), lib.heif_context_free);
@@ -319,19 +292,17 @@ QString readWhole(const HeifLibrary &lib, QIODevice &file, const HeifItems &item
     const int bits = lib.heif_image_handle_get_luma_bits_per_pixel(handle.get());
     if (stored.isEmpty() || bits <= 0 || bits > 16)
         return reasons::damaged(QStringLiteral("HEIF"));
-    if (QString refused = wholeDecodeRefusal(stored.width(), stored.height(), codedBytes(file, items, items.primary()),
+    if (QString refused = wholeDecodeRefusal(stored.width(), stored.height(), primary.codedBytes(file),
                                              bits > 8, lib.heif_image_handle_has_alpha_channel(handle.get()));
         !refused.isEmpty())
         return refused;
 
-    HeifTransforms transforms;
-    const HeifItems::Item *item = items.item(items.primary());
-    const bool asStored = item && transforms.read(items, *item, stored) == HeifTransforms::Result::Read;
+    const bool asStored = primary.turnsUpright(stored);
     QPoint origin(0, 0);
     if (asStored) {
-        out.size = transforms.crop().size();
-        out.orientation = transforms.orientation();
-        origin = transforms.crop().topLeft();
+        out.size = primary.crop().size();
+        out.orientation = primary.orientation();
+        origin = primary.crop().topLeft();
     } else {
         out.size = QSize(lib.heif_image_handle_get_width(handle.get()), lib.heif_image_handle_get_height(handle.get()));
         out.orientation = Orientation::TopLeft;
@@ -352,9 +323,9 @@ QString readWhole(const HeifLibrary &lib, QIODevice &file, const HeifItems &item
 // Only the tiles under the shown corner of the cropped grid are decoded, one
 // at a time, each from a file of its own; the grid's rotation and mirroring
 // are left for the caller to apply to the corner, as with other formats.
-QString readGrid(const HeifLibrary &lib, QIODevice &file, const HeifGrid &grid, QSize shown, StoredPicture &out)
+QString readGrid(const HeifLibrary &lib, QIODevice &file, const HeifPrimary &grid, QSize shown, StoredPicture &out)
 {
-    out.size = grid.size();
+    out.size = grid.crop().size();
     out.orientation = grid.orientation();
     out.model = ColourModel::Rgb;
     out.region = storedRegion(out.size, out.orientation, shown);
@@ -364,7 +335,7 @@ QString readGrid(const HeifLibrary &lib, QIODevice &file, const HeifGrid &grid, 
     Source input;
     input.file = &file;
     const QSize tile = grid.tileSize();
-    const QRect onGrid = out.region.translated(grid.origin());
+    const QRect onGrid = out.region.translated(grid.crop().topLeft());
     for (int row = onGrid.top() / tile.height(); row <= onGrid.bottom() / tile.height(); ++row) {
         for (int column = onGrid.left() / tile.width(); column <= onGrid.right() / tile.width(); ++column) {
             const QRect cell(QPoint(column * tile.width(), row * tile.height()), tile);
@@ -406,35 +377,6 @@ QString readGrid(const HeifLibrary &lib, QIODevice &file, const HeifGrid &grid, 
     return {};
 }
 
-// libheif 1.15 decodes pictures coded in these ways only. It passes over an
-// item of any other kind as if it were not there, and then calls the file's
-// primary picture missing, as if the file were damaged.
-bool libheifDecodes(const QByteArray &type)
-{
-    return type == "hvc1" || type == "av01" || type == "grid" || type == "iden" || type == "iovl";
-}
-
-// The kind of an item libheif 1.15 does not decode, as people know it.
-QString kindOf(const QByteArray &type)
-{
-    static const struct
-    {
-        const char *type;
-        const char *kind;
-    } Known[] = {
-        {"unci", "uncompressed"}, {"vvc1", "VVC"}, {"avc1", "H.264"},
-        {"j2k1", "JPEG 2000"},    {"jpeg", "JPEG"}, {"evc1", "EVC"},
-    };
-    const QString name = std::all_of(type.begin(), type.end(), [](char c) { return c >= 0x20 && c < 0x7f; })
-        ? QString::fromLatin1(type)
-        : QStringLiteral("?");
-    for (const auto &known : Known) {
-        if (type == known.type)
-            return QStringLiteral("%1, item type '%2'").arg(QLatin1String(known.kind), name);
-    }
-    return QStringLiteral("item type '%1'").arg(name);
-}
-
 bool allGrey(const QImage &pixels)
 {
     for (int y = 0; y < pixels.height(); ++y) {
@@ -457,30 +399,26 @@ QString readHeif(QIODevice &file, QSize shown, StoredPicture &out)
             .arg(why);
     const HeifLibrary &lib = *loaded;
 
-    HeifItems items;
-    HeifGrid grid;
-    const bool understood = items.read(file);
-    if (const HeifItems::Item *primary = understood ? items.item(items.primary()) : nullptr;
-        primary && !libheifDecodes(primary->type)) {
-        out.pixels = QImage();
-        return cannotRead(kindOf(primary->type));
-    }
+    HeifPrimary primary;
+    const HeifPrimary::Kind kind = primary.read(file);
     QString problem;
-    switch (understood ? grid.read(file, items) : HeifGrid::Kind::NotGrid) {
-    case HeifGrid::Kind::NotGrid:
-        problem = readWhole(lib, file, items, understood, shown, out);
+    switch (kind) {
+    case HeifPrimary::Kind::Unread:
+    case HeifPrimary::Kind::Whole:
+        problem = readWhole(lib, file, primary, kind == HeifPrimary::Kind::Whole, shown, out);
         break;
-    case HeifGrid::Kind::Grid:
-        problem = readGrid(lib, file, grid, shown, out);
+    case HeifPrimary::Kind::Grid:
+        problem = readGrid(lib, file, primary, shown, out);
         break;
-    case HeifGrid::Kind::Unsupported:
-        problem = cannotRead(grid.problem());
+    case HeifPrimary::Kind::CannotDecode:
+    case HeifPrimary::Kind::Unsupported:
+        problem = cannotRead(primary.problem());
         break;
-    case HeifGrid::Kind::Damaged:
-        problem = reasons::damaged(QStringLiteral("HEIF"), grid.problem());
+    case HeifPrimary::Kind::Damaged:
+        problem = reasons::damaged(QStringLiteral("HEIF"), primary.problem());
         break;
-    case HeifGrid::Kind::TooLarge:
-        problem = reasons::tooLarge(grid.claimedWidth(), grid.claimedHeight());
+    case HeifPrimary::Kind::TooLarge:
+        problem = reasons::tooLarge(primary.claimedWidth(), primary.claimedHeight());
         break;
     }
     if (!problem.isEmpty()) {
