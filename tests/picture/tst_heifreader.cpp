@@ -85,6 +85,8 @@ private slots:
     void turnedByTheReader_data();
     void turnedByTheReader();
     void largeGridWithinBudget();
+    void madeByOthers_data();
+    void madeByOthers();
     void loadsInSrgb_data();
     void loadsInSrgb();
     void refuses_data();
@@ -300,6 +302,36 @@ void TestHeifReader::largeGridWithinBudget()
     run("heif-convert", {"--quiet", m_files.path("phone-grid.heic"), m_files.path("reference.png")});
     const QImage expected = magick(m_files.path("reference.png"), QRect(QPoint(0, 0), Shown));
     QCOMPARE(difference(upright(result.stored.pixels, result.stored.orientation), expected, 2, 2), QString());
+}
+
+void TestHeifReader::madeByOthers_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QSize>("size");  // upright
+    QTest::addColumn<bool>("hasProfile");
+
+    // tests/picture/samples/README.md says where they come from.
+    QTest::newRow("iPhone 11 Pro HEIC: grid, irot, ICC profile") << "iphone11pro-grid.heic" << QSize(3024, 4032) << true;
+    QTest::newRow("AVIF exported by Microsoft") << "microsoft-irvine.avif" << QSize(480, 640) << false;
+}
+
+// Files from a phone and an exporter, against heif-convert's decode of them.
+void TestHeifReader::madeByOthers()
+{
+    QFETCH(QString, file);
+    QFETCH(QSize, size);
+    QFETCH(bool, hasProfile);
+
+    const QString path = QStringLiteral(SAMPLES_DIR "/") + file;
+    const Read result = read(readHeif, path, Shown);
+    QCOMPARE(result.error, QString());
+    QCOMPARE(uprightSize(result.stored.size, result.stored.orientation), size);
+    QCOMPARE(result.stored.iccProfile.isEmpty(), !hasProfile);
+
+    run("heif-convert", {"--quiet", path, m_files.path("reference.png")});
+    const QImage expected = magick(m_files.path("reference.png"), QRect(QPoint(0, 0), Shown));
+    QVERIFY(!expected.isNull());
+    QCOMPARE(difference(upright(result.stored.pixels, result.stored.orientation), expected, 1, 1), QString());
 }
 
 // Through the one entry point, the profile converted to sRGB.
