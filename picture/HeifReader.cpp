@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <memory>
 
+#include <sched.h>
+
 namespace picture {
 namespace {
 
@@ -177,6 +179,42 @@ Plane planeOf(const HeifLibrary &lib, const heif_image *image, heif_channel chan
     return plane;
 }
 
+// Keeps the calling thread on one of its processors while it lives. dav1d
+// sizes itself by the processors the thread that opens it may use, and with
+// more than one it decodes frames in parallel, keeping every coefficient of
+// the frame besides the frame (for a 4:4:4 picture as much again as its
+// pixels); libheif 1.15 offers no way to set its threads. A still picture is
+// one frame, so it loses no parallel work that would matter.
+class OneProcessor
+{
+public:
+    OneProcessor() : m_saved(sched_getaffinity(0, sizeof m_allowed, &m_allowed) == 0)
+    {
+        if (!m_saved)
+            return;
+        for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+            if (CPU_ISSET(cpu, &m_allowed)) {
+                cpu_set_t one;
+                CPU_ZERO(&one);
+                CPU_SET(cpu, &one);
+                sched_setaffinity(0, sizeof one, &one);
+                return;
+            }
+        }
+    }
+    ~OneProcessor()
+    {
+        if (m_saved)
+            sched_setaffinity(0, sizeof m_allowed, &m_allowed);
+    }
+    OneProcessor(const OneProcessor &) = delete;
+    OneProcessor &operator=(const OneProcessor &) = delete;
+
+private:
+    cpu_set_t m_allowed;
+    bool m_saved;
+};
+
 // Decodes the picture, which the file says is `whole` pixels, and copies its
 // `from` into `into` at `at`: as stored where `asStored`, else turned and
 // cropped by libheif. libheif 1.15 turns
@@ -191,8 +229,12 @@ QString decodeInto(const HeifLibrary &lib, const heif_image_handle *handle, QSiz
     options->strict_decoding = 1;
     options->ignore_transformations = asStored;
     heif_image *rawImage = nullptr;
-    const heif_error error = lib.heif_decode_image(handle, &rawImage, heif_colorspace_undefined,
-                                                   heif_chroma_undefined, options.get());
+    heif_error error;
+    {
+        const OneProcessor oneProcessor;
+        error = lib.heif_decode_image(handle, &rawImage, heif_colorspace_undefined, heif_chroma_undefined,
+                                      options.get());
+    }
     // An image handed over with an error is released like any other.
     const Image image(rawImage, lib.heif_image_release);
     if (error.code != heif_error_Ok)
