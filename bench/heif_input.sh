@@ -69,7 +69,7 @@ wall_ms() {
 }
 field() { awk -v k="$1" '$1 == k { print $2 }'; }
 
-echo "| picture | picture input: growth, to shown | heif-convert | avifdec | ratio to the leaner (memory, time) | goal ≤ 0.5 × | met |"
+echo "| picture | picture input: growth, to shown | heif-convert | avifdec | ratio to the leaner (memory, time) | goal | met |"
 echo "|---|---|---|---|---|---|---|"
 for name in 8bit.heic 8bit.avif 10bit.avif; do
   big="$BIN/big-$name"
@@ -93,7 +93,7 @@ for name in 8bit.heic 8bit.avif 10bit.avif; do
       if (at < lt) lt = at
     }
     rg = g / lg; rt = t / lt
-    printf "| 4000 x 3000 %s | %.1f MiB, %.0f ms | %.1f MiB, %.0f ms | %s | %.2f, %.2f | memory | %s |\n",
+    printf "| 4000 x 3000 %s | %.1f MiB, %.0f ms | %.1f MiB, %.0f ms | %s | %.2f, %.2f | memory ≤ 0.5 × | %s |\n",
            n, g / 1024, t, hg / 1024, ht, avif, rg, rt, (rg <= 0.5 ? "yes" : "NO")
   }'
 done

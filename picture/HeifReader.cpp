@@ -33,8 +33,9 @@ constexpr qint64 WholeDecodePixelLimit = MaxPixels;
 // The least coded data a picture that costs more than MemoryBudget to decode
 // must have: a header claiming a large picture over a few bytes of data is
 // refused before libheif allocates for it. For a picture of one flat colour
-// heif-enc writes 267 bytes a megapixel (4000 x 3000, -q 50), avifenc 14.5
-// (4:2:0 at its lowest quality); this keeps a margin below both.
+// heif-enc writes 267 bytes a megapixel at 4000 x 3000 (-q 50) and 228 at
+// 10 000 x 10 000 (-q 10); avifenc at 4:2:0 and its coarsest quantizer 14.5
+// and 18.3. This keeps a margin of more than 3 below the least of them.
 constexpr qint64 MinCodedBytesPerMegapixel = 4;
 
 // A tile's coded data, held twice while its file is built; a camera's
