@@ -323,8 +323,10 @@ void TestHeifReader::madeByOthers()
     QFETCH(bool, hasProfile);
 
     const QString path = QStringLiteral(SAMPLES_DIR "/") + file;
-    const Read result = read(readHeif, path, Shown);
+    const auto reads = readAfterEachFill([&] { return read(readHeif, path, Shown); }, {0x00, 0xff});
+    const Read &result = reads.first;
     QCOMPARE(result.error, QString());
+    QVERIFY2(reads.difference.isEmpty(), qPrintable(reads.difference));
     QCOMPARE(uprightSize(result.stored.size, result.stored.orientation), size);
     QCOMPARE(result.stored.iccProfile.isEmpty(), !hasProfile);
 
