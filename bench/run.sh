@@ -11,7 +11,7 @@ RUNS="${RUNS:-30}"
 
 need=()
 for p in hyperfine xvfb imagemagick libjpeg-turbo-progs build-essential cmake ninja-build qt6-base-dev \
-         fonts-ipafont-gothic jq; do
+         fonts-ipafont-gothic jq libheif-examples libavif-bin; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || need+=("$p")
 done
 if ((${#need[@]})); then
@@ -200,3 +200,7 @@ echo
 echo "Medians of $RUNS runs ($input_runs for picture input); Qt $(qtpaths6 --qt-version 2>/dev/null || echo 6)," \
      "$(nproc) cores, Xvfb. Message box shown $(field separate_shown_ms <<<"$sep_out") ms after the separation click," \
      "$(field compose_shown_ms <<<"$comb_out") ms after the composition click."
+
+echo
+echo "HEIC and AVIF that libheif decodes whole, beside the formats' own tools:"
+RUNS="$input_runs" "$ROOT/bench/heif_input.sh" "$BUILD"

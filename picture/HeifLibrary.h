@@ -33,7 +33,9 @@ namespace picture {
     F(heif_image_get_plane_readonly)                                                                                   \
     F(heif_image_get_width)                                                                                            \
     F(heif_image_get_height)                                                                                           \
-    F(heif_image_get_bits_per_pixel_range)
+    F(heif_image_get_bits_per_pixel_range)                                                                             \
+    F(heif_image_get_colorspace)                                                                                       \
+    F(heif_image_has_channel)
 
 // libheif, loaded the first time a HEIF or AVIF file is read instead of being
 // linked. Loading it sets up its decoders (libde265 builds its tables then),

@@ -1,7 +1,5 @@
-#include "HeifGrid.h"
-#include "HeifItems.h"
 #include "HeifLibrary.h"
-#include "HeifTransforms.h"
+#include "heifgrid/HeifPrimary.h"
 #include "Orientation.h"
 #include "Readers.h"
 #include "Reasons.h"
@@ -12,24 +10,34 @@
 #include <algorithm>
 #include <memory>
 
+#include <sched.h>
+
 namespace picture {
 namespace {
 
-// What libheif takes to decode a picture whole: the decoder's own frames,
-// the planes it hands over, a turned copy of them and the RGB(A) result.
-// Measured peak growth a pixel with libheif 1.15 and libde265 (bench/,
-// docs/limits.md): 10.3 bytes at 8 bits, turned or not, 11.3 with alpha,
-// 26.7 at 10 bits. An earlier measure gave 12 turned, so the estimate keeps
-// that margin over each.
+// What libheif takes to decode a picture whole, as it hands it over: the
+// decoder's frame and libheif's copy of it, then that copy and the RGB (or
+// grey) planes libheif makes of it, each at the picture's own depth. An
+// estimate kept above the peak growth measured with libheif 1.15, libde265
+// and dav1d (bench/heif_input.sh, docs/limits.md), which tells only which
+// pictures are cheap enough to decode without the check below.
 qint64 decodeCost(qint64 pixels, bool deep, bool alpha)
 {
     const qint64 perPixel = (deep ? 28 : 12) + (alpha ? (deep ? 4 : 2) : 0);
     return pixels * perPixel;
 }
 
-// A tile's coded data, held twice while its file is built; a camera's
-// 512 x 512 tile takes well under 1 MiB.
-constexpr qint64 TileDataLimit = 8 * 1024 * 1024;
+// The least coded data a picture that costs more than a header is believed
+// for must have: a header claiming a large picture over a few bytes of data
+// is refused before libheif allocates for it. For a picture of one flat colour
+// heif-enc writes 267 bytes a megapixel at 4000 x 3000 (-q 50) and 228 at
+// 10 000 x 10 000 (-q 10); avifenc at 4:2:0 and its coarsest quantizer 14.5
+// and 18.3. This keeps a margin of more than 3 below the least of them.
+constexpr qint64 MinCodedBytesPerMegapixel = 4;
+
+// A tile's coded data, held twice while its file is built, as one buffer the
+// header sizes; a camera's 512 x 512 tile takes well under 1 MiB.
+constexpr qint64 TileDataLimit = MemoryRule::OneBuffer / 2;
 
 using Context = std::unique_ptr<heif_context, decltype(&heif_context_free)>;
 using Handle = std::unique_ptr<heif_image_handle, decltype(&heif_image_handle_release)>;
@@ -64,15 +72,6 @@ const heif_reader SourceReader = {
     },
 };
 
-// Whether a top-level box claims more bytes than the file holds: libheif
-// reports a cut-off box as missing ("No 'meta' box"), not as cut off.
-bool boxesRunPastEnd(QIODevice &file)
-{
-    bool pastEnd = false;
-    HeifItems::topLevelBoxes(file, &pastEnd);
-    return pastEnd;
-}
-
 QString cannotRead(const QString &detail)
 {
     return QStringLiteral("it is a HEIF picture of a kind this program cannot read (%1).").arg(detail);
@@ -80,7 +79,7 @@ QString cannotRead(const QString &detail)
 
 QString refusal(const heif_error &error, const Source &source)
 {
-    if (source.cutShort || error.subcode == heif_suberror_End_of_data || boxesRunPastEnd(*source.file))
+    if (source.cutShort || error.subcode == heif_suberror_End_of_data || HeifPrimary::runsPastEnd(*source.file))
         return reasons::incomplete();
     const QString detail = QString::fromUtf8(error.message);
     if (error.code == heif_error_Unsupported_feature || error.code == heif_error_Unsupported_filetype)
@@ -143,60 +142,141 @@ QByteArray profile(const HeifLibrary &lib, const heif_image_handle *handle)
     }
 }
 
-// Samples above 8 bits come as 16-bit little-endian words holding `bits` bits.
-int eightBits(const uint8_t *sample, int bits)
+// One plane of a decoded picture: samples of `bits` bits, in 16-bit words above 8.
+struct Plane
 {
-    const int max = (1 << bits) - 1;
-    const int value = std::min(sample[0] | (sample[1] << 8), max);
-    return (value * 255 + max / 2) / max;
+    const uint8_t *data = nullptr;
+    int stride = 0;
+    int bits = 8;
+    int width = 0;
+    int height = 0;
+
+    bool covers(QRect area) const { return data && width > area.right() && height > area.bottom(); }
+    int eightBits(int x, int y) const
+    {
+        const uint8_t *line = data + qsizetype(y) * stride;
+        if (bits <= 8)
+            return line[x];
+        const int max = (1 << bits) - 1;
+        const int value = std::min(int(reinterpret_cast<const uint16_t *>(line)[x]), max);
+        return (value * 255 + max / 2) / max;
+    }
+};
+
+Plane planeOf(const HeifLibrary &lib, const heif_image *image, heif_channel channel)
+{
+    Plane plane;
+    if (!lib.heif_image_has_channel(image, channel))
+        return plane;
+    plane.data = lib.heif_image_get_plane_readonly(image, channel, &plane.stride);
+    plane.bits = lib.heif_image_get_bits_per_pixel_range(image, channel);
+    plane.width = lib.heif_image_get_width(image, channel);
+    plane.height = lib.heif_image_get_height(image, channel);
+    if (plane.bits < 1 || plane.bits > 16)
+        plane.data = nullptr;
+    return plane;
 }
 
-// Decodes the picture and copies its `from` into `into` at `at`: as stored
-// where `asStored`, else turned and cropped by libheif.
-QString decodeInto(const HeifLibrary &lib, const heif_image_handle *handle, QRect from, QImage &into, QPoint at,
-                   const Source &input, bool asStored = false)
+// Keeps the calling thread on one of its processors while it lives. dav1d
+// sizes itself by the processors the thread that opens it may use, and with
+// more than one it decodes frames in parallel, keeping every coefficient of
+// the frame besides the frame (for a 4:4:4 picture as much again as its
+// pixels); libheif 1.15 offers no way to set its threads. A still picture is
+// one frame, so it loses no parallel work that would matter.
+class OneProcessor
 {
-    const bool alpha = lib.heif_image_handle_has_alpha_channel(handle);
-    const bool deep = lib.heif_image_handle_get_luma_bits_per_pixel(handle) > 8;
+public:
+    OneProcessor() : m_saved(sched_getaffinity(0, sizeof m_allowed, &m_allowed) == 0)
+    {
+        if (!m_saved)
+            return;
+        for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+            if (CPU_ISSET(cpu, &m_allowed)) {
+                cpu_set_t one;
+                CPU_ZERO(&one);
+                CPU_SET(cpu, &one);
+                sched_setaffinity(0, sizeof one, &one);
+                return;
+            }
+        }
+    }
+    ~OneProcessor()
+    {
+        if (m_saved)
+            sched_setaffinity(0, sizeof m_allowed, &m_allowed);
+    }
+    OneProcessor(const OneProcessor &) = delete;
+    OneProcessor &operator=(const OneProcessor &) = delete;
+
+private:
+    cpu_set_t m_allowed;
+    bool m_saved;
+};
+
+// Decodes the picture, which the file says is `whole` pixels, and copies its
+// `from` into `into` at `at`: as stored where `asStored`, else turned and
+// cropped by libheif. libheif 1.15 turns
+// the decoder's YCbCr into RGB planes of the same depth whatever it is asked
+// for (monochrome stays one plane), and only then, on request, interleaves
+// them into yet another whole copy: the planes are taken as they come, and
+// only the corner is read from them.
+QString decodeInto(const HeifLibrary &lib, const heif_image_handle *handle, QSize whole, QRect from, QImage &into,
+                   QPoint at, const Source &input, bool asStored = false)
+{
     const Options options(lib.heif_decoding_options_alloc(), lib.heif_decoding_options_free);
     options->strict_decoding = 1;
     options->ignore_transformations = asStored;
-    const heif_chroma chroma = deep ? (alpha ? heif_chroma_interleaved_RRGGBBAA_LE : heif_chroma_interleaved_RRGGBB_LE)
-                                    : (alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB);
     heif_image *rawImage = nullptr;
-    const heif_error error = lib.heif_decode_image(handle, &rawImage, heif_colorspace_RGB, chroma, options.get());
+    heif_error error;
+    {
+        const OneProcessor oneProcessor;
+        error = lib.heif_decode_image(handle, &rawImage, heif_colorspace_undefined, heif_chroma_undefined,
+                                      options.get());
+    }
     // An image handed over with an error is released like any other.
     const Image image(rawImage, lib.heif_image_release);
     if (error.code != heif_error_Ok)
         return refusal(error, input);
 
-    int stride = 0;
-    const uint8_t *plane = lib.heif_image_get_plane_readonly(image.get(), heif_channel_interleaved, &stride);
-    if (!plane || lib.heif_image_get_width(image.get(), heif_channel_interleaved) < from.right() + 1
-        || lib.heif_image_get_height(image.get(), heif_channel_interleaved) < from.bottom() + 1)
-        return reasons::damaged(QStringLiteral("HEIF"));
-    const int channels = alpha ? 4 : 3;
-    const int sampleBytes = deep ? 2 : 1;
-    const int storedBits = deep ? lib.heif_image_get_bits_per_pixel_range(image.get(), heif_channel_interleaved) : 8;
+    Plane colour[3];
+    switch (lib.heif_image_get_colorspace(image.get())) {
+    case heif_colorspace_RGB:
+        colour[0] = planeOf(lib, image.get(), heif_channel_R);
+        colour[1] = planeOf(lib, image.get(), heif_channel_G);
+        colour[2] = planeOf(lib, image.get(), heif_channel_B);
+        break;
+    case heif_colorspace_monochrome:
+        colour[0] = colour[1] = colour[2] = planeOf(lib, image.get(), heif_channel_Y);
+        break;
+    default:
+        return reasons::damaged(QStringLiteral("HEIF"), QStringLiteral("its colours cannot be read"));
+    }
+    const Plane alpha = planeOf(lib, image.get(), heif_channel_Alpha);
+    const QRect claimed(QPoint(0, 0), whole);
+    if (!std::all_of(colour, colour + 3, [&](const Plane &plane) { return plane.covers(claimed); })
+        || (alpha.data && !alpha.covers(claimed)))
+        return reasons::damaged(QStringLiteral("HEIF"), QStringLiteral("its picture is smaller than its header says"));
     for (int y = 0; y < from.height(); ++y) {
-        const uint8_t *p = plane + qsizetype(from.top() + y) * stride + qsizetype(from.left()) * channels * sampleBytes;
+        const int row = from.top() + y;
         auto *line = reinterpret_cast<QRgb *>(into.scanLine(at.y() + y)) + at.x();
-        for (int x = 0; x < from.width(); ++x, p += channels * sampleBytes) {
-            const auto sample = [&](int c) { return deep ? eightBits(p + c * 2, storedBits) : int(p[c]); };
-            line[x] = qRgba(sample(0), sample(1), sample(2), alpha ? sample(3) : 255);
+        for (int x = 0; x < from.width(); ++x) {
+            const int column = from.left() + x;
+            line[x] = qRgba(colour[0].eightBits(column, row), colour[1].eightBits(column, row),
+                            colour[2].eightBits(column, row), alpha.data ? alpha.eightBits(column, row) : 255);
         }
     }
     return {};
 }
 
-// libheif decodes the whole picture, turned upright by the file's rotation
-// and mirroring and cut to its crop; the file's EXIF orientation is left
-// alone, as HEIF asks readers to do. libheif 1.15 mirrors only 8-bit
-// pictures, so a deeper mirrored one is decoded as stored and turned by the
-// caller, as grids are. A file whose boxes the program has not `understood`
-// is only read, for libheif's reason to refuse it, never decoded: its
-// primary picture might be a grid.
-QString readWhole(const HeifLibrary &lib, QIODevice &file, const HeifItems &items, bool understood, QSize shown,
+// libheif decodes the whole picture; the file's EXIF orientation is left
+// alone, as HEIF asks readers to do. The decode is taken as stored and the
+// caller turns its corner upright by the file's rotation and mirroring, as
+// with grids: libheif would turn a whole copy, and 1.15 cannot mirror
+// pictures deeper than 8 bits. Only a crop the program does not read (on half
+// pixels, or after a turn) is left to libheif. A file whose boxes the program
+// has not `understood` is only read, for libheif's reason to refuse it, never
+// decoded: its primary picture might be a grid.
+QString readWhole(const HeifLibrary &lib, QIODevice &file, HeifPrimary &primary, bool understood, QSize shown,
                   StoredPicture &out)
 {
     const Context context(lib.heif_context_alloc(), lib.heif_context_free);
@@ -219,50 +299,50 @@ QString readWhole(const HeifLibrary &lib, QIODevice &file, const HeifItems &item
     if (!understood)
         return reasons::damaged(QStringLiteral("HEIF"), QStringLiteral("its boxes cannot be read"));
 
-    const qint64 width = lib.heif_image_handle_get_width(handle.get());
-    const qint64 height = lib.heif_image_handle_get_height(handle.get());
+    const QSize stored(lib.heif_image_handle_get_ispe_width(handle.get()),
+                       lib.heif_image_handle_get_ispe_height(handle.get()));
     const int bits = lib.heif_image_handle_get_luma_bits_per_pixel(handle.get());
-    if (width <= 0 || height <= 0 || bits <= 0 || bits > 16)
+    if (stored.isEmpty() || bits <= 0 || bits > 16)
         return reasons::damaged(QStringLiteral("HEIF"));
-    if (decodeCost(width * height, bits > 8, lib.heif_image_handle_has_alpha_channel(handle.get())) > MemoryBudget)
-        return reasons::tooLarge(width, height);
+    MemoryRule::WholeDecode decode;
+    decode.width = stored.width();
+    decode.height = stored.height();
+    decode.needed = decodeCost(qint64(stored.width()) * stored.height(), bits > 8,
+                               lib.heif_image_handle_has_alpha_channel(handle.get()));
+    decode.coded = primary.codedBytes(file);
+    decode.leastCoded = decode.width * decode.height / 1'000'000 * MinCodedBytesPerMegapixel;
+    if (QString refused = MemoryRule::wholeDecode(decode); !refused.isEmpty())
+        return refused;
 
-    out.size = QSize(int(width), int(height));
-    out.orientation = Orientation::TopLeft;
+    const bool asStored = primary.turnsUpright(stored);
     QPoint origin(0, 0);
-    const HeifItems::Item *item = items.item(items.primary());
-    const bool asStored = bits > 8 && item && !items.property(*item, "imir").isEmpty();
     if (asStored) {
-        HeifTransforms transforms;
-        const QSize stored(lib.heif_image_handle_get_ispe_width(handle.get()),
-                           lib.heif_image_handle_get_ispe_height(handle.get()));
-        switch (transforms.read(items, *item, stored)) {
-        case HeifTransforms::Result::Read:
-            break;
-        case HeifTransforms::Result::Unsupported:
-            return cannotRead(transforms.problem());
-        case HeifTransforms::Result::Damaged:
-            return reasons::damaged(QStringLiteral("HEIF"), transforms.problem());
-        }
-        out.size = transforms.crop().size();
-        out.orientation = transforms.orientation();
-        origin = transforms.crop().topLeft();
+        out.size = primary.crop().size();
+        out.orientation = primary.orientation();
+        origin = primary.crop().topLeft();
+    } else {
+        out.size = QSize(lib.heif_image_handle_get_width(handle.get()), lib.heif_image_handle_get_height(handle.get()));
+        out.orientation = Orientation::TopLeft;
+        if (out.size.isEmpty())
+            return reasons::damaged(QStringLiteral("HEIF"));
     }
     out.model = ColourModel::Rgb;
     out.iccProfile = profile(lib, handle.get());
     out.region = storedRegion(out.size, out.orientation, shown);
     out.pixels = QImage(out.region.size(), QImage::Format_ARGB32);
     if (out.pixels.isNull())
-        return reasons::tooLarge(width, height);
-    return decodeInto(lib, handle.get(), out.region.translated(origin), out.pixels, QPoint(0, 0), input, asStored);
+        return reasons::tooLarge(out.size.width(), out.size.height());
+    const QSize whole = asStored ? stored : out.size;
+    return decodeInto(lib, handle.get(), whole, out.region.translated(origin), out.pixels, QPoint(0, 0), input,
+                      asStored);
 }
 
 // Only the tiles under the shown corner of the cropped grid are decoded, one
 // at a time, each from a file of its own; the grid's rotation and mirroring
 // are left for the caller to apply to the corner, as with other formats.
-QString readGrid(const HeifLibrary &lib, QIODevice &file, const HeifGrid &grid, QSize shown, StoredPicture &out)
+QString readGrid(const HeifLibrary &lib, QIODevice &file, const HeifPrimary &grid, QSize shown, StoredPicture &out)
 {
-    out.size = grid.size();
+    out.size = grid.crop().size();
     out.orientation = grid.orientation();
     out.model = ColourModel::Rgb;
     out.region = storedRegion(out.size, out.orientation, shown);
@@ -272,7 +352,7 @@ QString readGrid(const HeifLibrary &lib, QIODevice &file, const HeifGrid &grid, 
     Source input;
     input.file = &file;
     const QSize tile = grid.tileSize();
-    const QRect onGrid = out.region.translated(grid.origin());
+    const QRect onGrid = out.region.translated(grid.crop().topLeft());
     for (int row = onGrid.top() / tile.height(); row <= onGrid.bottom() / tile.height(); ++row) {
         for (int column = onGrid.left() / tile.width(); column <= onGrid.right() / tile.width(); ++column) {
             const QRect cell(QPoint(column * tile.width(), row * tile.height()), tile);
@@ -301,11 +381,14 @@ QString readGrid(const HeifLibrary &lib, QIODevice &file, const HeifGrid &grid, 
                 return reasons::damaged(QStringLiteral("HEIF"), QStringLiteral("a tile is not the grid's size"));
             const bool deep = lib.heif_image_handle_get_luma_bits_per_pixel(handle.get()) > 8;
             const bool alpha = lib.heif_image_handle_has_alpha_channel(handle.get());
-            if (decodeCost(qint64(tile.width()) * tile.height(), deep, alpha) + 2 * tileFile.size() > MemoryBudget)
-                return reasons::tooLarge(out.size.width(), out.size.height());
+            if (QString refused = MemoryRule::onTrust(out.size.width(), out.size.height(),
+                                                     decodeCost(qint64(tile.width()) * tile.height(), deep, alpha)
+                                                         + 2 * tileFile.size());
+                !refused.isEmpty())
+                return refused;
             if (out.iccProfile.isNull())
                 out.iccProfile = profile(lib, handle.get());
-            if (QString problem = decodeInto(lib, handle.get(), part.translated(-cell.topLeft()), out.pixels,
+            if (QString problem = decodeInto(lib, handle.get(), tile, part.translated(-cell.topLeft()), out.pixels,
                                              part.topLeft() - onGrid.topLeft(), input);
                 !problem.isEmpty())
                 return problem;
@@ -336,25 +419,26 @@ QString readHeif(QIODevice &file, QSize shown, StoredPicture &out)
             .arg(why);
     const HeifLibrary &lib = *loaded;
 
-    HeifItems items;
-    HeifGrid grid;
-    const bool understood = items.read(file);
+    HeifPrimary primary;
+    const HeifPrimary::Kind kind = primary.read(file);
     QString problem;
-    switch (understood ? grid.read(file, items) : HeifGrid::Kind::NotGrid) {
-    case HeifGrid::Kind::NotGrid:
-        problem = readWhole(lib, file, items, understood, shown, out);
+    switch (kind) {
+    case HeifPrimary::Kind::Unread:
+    case HeifPrimary::Kind::Whole:
+        problem = readWhole(lib, file, primary, kind == HeifPrimary::Kind::Whole, shown, out);
         break;
-    case HeifGrid::Kind::Grid:
-        problem = readGrid(lib, file, grid, shown, out);
+    case HeifPrimary::Kind::Grid:
+        problem = readGrid(lib, file, primary, shown, out);
         break;
-    case HeifGrid::Kind::Unsupported:
-        problem = cannotRead(grid.problem());
+    case HeifPrimary::Kind::CannotDecode:
+    case HeifPrimary::Kind::Unsupported:
+        problem = cannotRead(primary.problem());
         break;
-    case HeifGrid::Kind::Damaged:
-        problem = reasons::damaged(QStringLiteral("HEIF"), grid.problem());
+    case HeifPrimary::Kind::Damaged:
+        problem = reasons::damaged(QStringLiteral("HEIF"), primary.problem());
         break;
-    case HeifGrid::Kind::TooLarge:
-        problem = reasons::tooLarge(grid.claimedWidth(), grid.claimedHeight());
+    case HeifPrimary::Kind::TooLarge:
+        problem = reasons::tooLarge(primary.claimedWidth(), primary.claimedHeight());
         break;
     }
     if (!problem.isEmpty()) {

@@ -17,10 +17,6 @@ class QIODevice;
 // allocates what a header claims.
 namespace picture {
 
-// The HEIF reader's names for MemoryRule's figures, until it asks the rule itself.
-constexpr qint64 MemoryBudget = MemoryRule::OnTrust;
-constexpr qint64 MaxPixels = MemoryRule::WholePixels;
-
 QString readJpeg(QIODevice &file, QSize shown, StoredPicture &out);
 QString readPng(QIODevice &file, QSize shown, StoredPicture &out);
 QString readGif(QIODevice &file, QSize shown, StoredPicture &out);

@@ -7,8 +7,11 @@ set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 BUILD_DIR="${BUILD_DIR:-$ROOT/build}"
 
+# Shorter translation blocks: one of dav1d's hand-written blocks, reached by
+# an exporter's AVIF among the HEIF tests' samples, exhausts valgrind 3.19's
+# scratch space at the default of 50 instructions and stops valgrind itself.
 run() {
-  QT_QPA_PLATFORM=offscreen valgrind --quiet --error-exitcode=3 \
+  QT_QPA_PLATFORM=offscreen valgrind --quiet --error-exitcode=3 --vex-guest-max-insns=25 \
     --suppressions="$ROOT/cmake/sanitizers/valgrind.supp" "$@"
 }
 run "$BUILD_DIR/tests/picture/tst_pictureloader" loads_each_format refuses_bad_files truncated_files

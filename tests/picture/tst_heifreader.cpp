@@ -1,5 +1,6 @@
 // The HEIF/AVIF reader against ImageMagick's decode of the same files, and
 // its refusals of cut, damaged and oversized ones.
+#include "MemoryRule.h"
 #include "PictureFiles.h"
 #include "PictureInput.h"
 #include "ReaderChecks.h"
@@ -85,6 +86,8 @@ private slots:
     void turnedByTheReader_data();
     void turnedByTheReader();
     void largeGridWithinBudget();
+    void madeByOthers_data();
+    void madeByOthers();
     void loadsInSrgb_data();
     void loadsInSrgb();
     void refuses_data();
@@ -125,6 +128,16 @@ void TestHeifReader::initTestCase()
     run("avifenc", {"-d", "10", "--imir", "1", m_files.path("rgb16.png"), m_files.path("rgb10-imir.avif")});
     run("avifenc", {"-d", "10", m_files.path("rgb16.png"), m_files.path("rgb10.avif")});
     run("avifenc", {"-d", "8", m_files.path("alpha-swapped.png"), m_files.path("alpha-swapped.avif")});
+    run("avifenc", {"-d", "8", "-y", "420", "-r", "limited", m_files.path("rgb8.png"),
+                    m_files.path("rgb8-420-limited.avif")});
+    source("alpha16.png", alpha + QStringList{"-depth", "16"});
+    run("avifenc", {"-d", "10", m_files.path("alpha16.png"), m_files.path("alpha10.avif")});
+    source("grey8.png", {"-colorspace", "Gray", "-depth", "8"});
+    run("heif-enc", {"-q", "90", m_files.path("grey8.png"), "-o", m_files.path("grey8.heic")});
+    run("convert", {"-size", "64x64", "xc:#4080c0", m_files.path("flat64.png")});
+    run("avifenc", {"-d", "8", "-y", "420", m_files.path("flat64.png"), m_files.path("flat64.avif")});
+    run("convert", {m_files.path("rgb8.png"), "-resize", "3000x2000!", m_files.path("large.png")});
+    run("heif-enc", {"-q", "50", m_files.path("large.png"), "-o", m_files.path("large.heic")});
 
     source("swapped.png", {"-profile", m_files.path("swapped.icc"), "-depth", "8"});
     grid("rgb8.png", 256, "grid256.heic");
@@ -162,6 +175,11 @@ void TestHeifReader::matchesReference_data()
     QTest::newRow("AVIF 10-bit, turned by irot") << "rgb10-irot3.avif" << tall << false;
     QTest::newRow("AVIF 8-bit, turned by irot and mirrored by imir") << "rgb8-irot-imir.avif" << tall << false;
     QTest::newRow("AVIF with alpha and a profile") << "alpha-swapped.avif" << wide << true;
+    QTest::newRow("AVIF 8-bit 4:2:0, limited range") << "rgb8-420-limited.avif" << wide << false;
+    QTest::newRow("AVIF 10-bit with alpha") << "alpha10.avif" << wide << false;
+    QTest::newRow("monochrome HEIC") << "grey8.heic" << wide << false;
+    // Beyond the 64 MiB that whole decodes were once held to.
+    QTest::newRow("HEIC 6 megapixels, not a grid") << "large.heic" << QSize(3000, 2000) << false;
 }
 
 // Linked, libheif would set up its decoders at every start of the program.
@@ -177,8 +195,9 @@ void TestHeifReader::loadsLibheifOnFirstRead()
     QVERIFY(mapped());
 }
 
-// libheif turns the picture upright itself: the reader gives the upright
-// corner, the same on every read, as libheif's own heif-convert gives it.
+// A picture that is not a grid: decoded whole by libheif as stored, its
+// corner taken as libheif hands it over and turned upright by the caller,
+// the same on every read, as libheif's own heif-convert gives it.
 // ImageMagick 6 decodes through libheif too, but drops alpha and converts
 // 8-bit YCbCr itself, up to 4 levels from libheif; it shows the same
 // upright size, EXIF orientation ignored where irot is present.
@@ -193,9 +212,8 @@ void TestHeifReader::matchesReference()
     QVERIFY2(reads.difference.isEmpty(), qPrintable(reads.difference));
     const StoredPicture &first = reads.first.stored;
 
-    QCOMPARE(first.size, size);
-    QCOMPARE(first.orientation, Orientation::TopLeft);
-    QCOMPARE(first.region, QRect(QPoint(0, 0), Shown));
+    QCOMPARE(uprightSize(first.size, first.orientation), size);
+    QCOMPARE(first.region, storedRegion(first.size, first.orientation, Shown));
     QCOMPARE(first.iccProfile, hasProfile ? m_files.bytes("swapped.icc") : QByteArray());
 
     QByteArray magickSize;
@@ -203,9 +221,9 @@ void TestHeifReader::matchesReference()
     QCOMPARE(magickSize, QStringLiteral("%1x%2").arg(size.width()).arg(size.height()).toLatin1());
 
     run("heif-convert", {"--quiet", m_files.path(file), m_files.path("reference.png")});
-    const QImage expected = magick(m_files.path("reference.png"), first.region);
+    const QImage expected = magick(m_files.path("reference.png"), QRect(QPoint(0, 0), Shown));
     QVERIFY(!expected.isNull());
-    QCOMPARE(difference(first.pixels, expected, 2, 2), QString());
+    QCOMPARE(difference(upright(first.pixels, first.orientation), expected, 1, 1), QString());
 }
 
 void TestHeifReader::turnedByTheReader_data()
@@ -280,11 +298,43 @@ void TestHeifReader::largeGridWithinBudget()
     const long growth = peakGrowthKiB([&] { result = read(readHeif, m_files.path("phone-grid.heic"), Shown); });
     QCOMPARE(result.error, QString());
     QCOMPARE(result.stored.size, QSize(4032, 3024));
-    QVERIFY2(growth >= 0 && growth < MemoryBudget / 1024 / 4, qPrintable(QString::number(growth)));
+    QVERIFY2(growth >= 0 && growth < MemoryRule::OnTrust / 1024 / 4, qPrintable(QString::number(growth)));
 
     run("heif-convert", {"--quiet", m_files.path("phone-grid.heic"), m_files.path("reference.png")});
     const QImage expected = magick(m_files.path("reference.png"), QRect(QPoint(0, 0), Shown));
     QCOMPARE(difference(upright(result.stored.pixels, result.stored.orientation), expected, 2, 2), QString());
+}
+
+void TestHeifReader::madeByOthers_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QSize>("size");  // upright
+    QTest::addColumn<bool>("hasProfile");
+
+    // tests/picture/samples/README.md says where they come from.
+    QTest::newRow("iPhone 11 Pro HEIC: grid, irot, ICC profile") << "iphone11pro-grid.heic" << QSize(3024, 4032) << true;
+    QTest::newRow("AVIF exported by Microsoft") << "microsoft-irvine.avif" << QSize(480, 640) << false;
+}
+
+// Files from a phone and an exporter, against heif-convert's decode of them.
+void TestHeifReader::madeByOthers()
+{
+    QFETCH(QString, file);
+    QFETCH(QSize, size);
+    QFETCH(bool, hasProfile);
+
+    const QString path = QStringLiteral(SAMPLES_DIR "/") + file;
+    const auto reads = readAfterEachFill([&] { return read(readHeif, path, Shown); }, {0x00, 0xff});
+    const Read &result = reads.first;
+    QCOMPARE(result.error, QString());
+    QVERIFY2(reads.difference.isEmpty(), qPrintable(reads.difference));
+    QCOMPARE(uprightSize(result.stored.size, result.stored.orientation), size);
+    QCOMPARE(result.stored.iccProfile.isEmpty(), !hasProfile);
+
+    run("heif-convert", {"--quiet", path, m_files.path("reference.png")});
+    const QImage expected = magick(m_files.path("reference.png"), QRect(QPoint(0, 0), Shown));
+    QVERIFY(!expected.isNull());
+    QCOMPARE(difference(upright(result.stored.pixels, result.stored.orientation), expected, 1, 1), QString());
 }
 
 // Through the one entry point, the profile converted to sRGB.
@@ -341,16 +391,25 @@ void TestHeifReader::refuses_data()
     QByteArray vast = heic;
     const qsizetype ispe = heic.indexOf("ispe");
     vast.replace(ispe + 8, 8, QByteArray("\0\0\x4e\x20\0\0\x4e\x20", 8));
-    QTest::newRow("400 megapixels claimed") << vast << "more than";
-    // 5000 x 5000 at 10 bits: within the pixel limit, beyond what a whole
-    // decode fits in the memory budget.
-    QByteArray deep = m_files.bytes("rgb10.heic");
-    deep.replace(deep.indexOf("ispe") + 8, 8, QByteArray("\0\0\x13\x88\0\0\x13\x88", 8));
-    QTest::newRow("whole decode beyond the budget") << deep << "more than";
-    // 3000 x 3000 at 8 bits: about 110 MB decoded whole.
+    QTest::newRow("400 megapixels claimed") << vast << "more than the 100 megapixels";
+    // 8000 x 8000 claimed over the few bytes that code 64 x 64 pixels of one
+    // colour: far less than any encoder writes for a picture that large.
+    QByteArray flat = m_files.bytes("flat64.avif");
+    flat.replace(flat.indexOf("ispe") + 8, 8, QByteArray("\0\0\x1f\x40\0\0\x1f\x40", 8));
+    QTest::newRow("64 megapixels claimed over a few bytes") << flat << "incomplete";
+    // 3000 x 3000 claimed, which the data could hold: decoded, found smaller.
     QByteArray nine = heic;
     nine.replace(ispe + 8, 8, QByteArray("\0\0\x0b\xb8\0\0\x0b\xb8", 8));
-    QTest::newRow("9 megapixels at 8 bits, not a grid") << nine << "more than";
+    QTest::newRow("9 megapixels claimed by a 300 x 200 picture") << nine << "smaller than its header";
+
+    // Kinds libheif 1.15 does not decode, which it would call missing.
+    const qsizetype type = heic.indexOf("hvc1", heic.indexOf("infe"));
+    QByteArray uncompressed = heic;
+    uncompressed.replace(type, 4, "unci");
+    QTest::newRow("uncompressed HEIF (unci)") << uncompressed << "cannot read (uncompressed, item type 'unci')";
+    QByteArray vvc = heic;
+    vvc.replace(type, 4, "vvc1");
+    QTest::newRow("VVC HEIF (vvc1)") << vvc << "cannot read (VVC, item type 'vvc1')";
 
     const QByteArray grid = m_files.bytes("grid64.heic");
     QTest::newRow("grid cut in a tile under the corner") << grid.left(grid.size() / 4) << "incomplete";
@@ -376,7 +435,7 @@ void TestHeifReader::refuses()
     const long growth = peakGrowthKiB([&] { result = read(readHeif, m_files.path("refused.heic"), Shown); });
     QVERIFY2(result.error.contains(reason), qPrintable(result.error));
     QVERIFY(result.stored.pixels.isNull());
-    QVERIFY2(growth >= 0 && growth < MemoryBudget / 1024, qPrintable(QString::number(growth)));
+    QVERIFY2(growth >= 0 && growth < MemoryRule::OnTrust / 1024, qPrintable(QString::number(growth)));
 }
 
 QTEST_GUILESS_MAIN(TestHeifReader)

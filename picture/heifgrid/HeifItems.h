@@ -1,5 +1,7 @@
 #pragma once
 
+#include "HeifPrimary.h"
+
 #include <QByteArray>
 #include <QHash>
 #include <QList>
@@ -7,9 +9,6 @@
 class QIODevice;
 
 namespace picture {
-
-// HEIF sides are 32-bit; a side beyond this is refused before anything is decoded.
-constexpr int HeifSideLimit = 65535;
 
 // The items of a HEIF or AVIF file as its meta box lists them: what each is,
 // where its data lies, its properties and what it refers to. Read by the

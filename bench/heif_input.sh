@@ -1,0 +1,101 @@
+#!/usr/bin/env bash
+# 12-megapixel HEIC and AVIF pictures that are not grids, which libheif
+# decodes whole: picture input, to shown, beside the formats' own tools
+# (heif-convert, and avifdec for AVIF) decoding the same files in the same run.
+# Memory is peak growth: the program's over its resident size before the
+# read, a tool's as its peak for that file less its peak for a 16 x 16 one of
+# the same kind (the libraries it loads). run.sh calls it with its build; on
+# its own: bench/heif_input.sh [BUILD_DIR], RUNS repetitions (default 5).
+set -euo pipefail
+
+ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+BUILD="${1:-$ROOT/build-bench}"
+BIN="$BUILD/bench"
+RUNS="${RUNS:-5}"
+
+[[ -f $BUILD/CMakeCache.txt ]] ||
+  cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DRGBSEP_BENCH=ON -DBUILD_TESTING=OFF >/dev/null
+cmake --build "$BUILD" --target bench-picture-input bench-peak-rss >/dev/null
+
+CONVERT=/usr/bin/convert-im6.q16
+[[ -x $CONVERT ]] || CONVERT=/usr/bin/convert
+WORK="$(mktemp -d)"
+trap 'rm -rf "$WORK"' EXIT
+mkdir -p "$BIN"
+
+# Made once and kept: encoding them takes minutes. A smooth gradient under
+# grain, as a photograph keeps the decoder busy.
+PHOTO="$BIN/photo-4000x3000.png"
+if [[ ! -s $PHOTO ]]; then
+  echo "Drawing the 4000 x 3000 picture..." >&2
+  "$CONVERT" -size 4000x3000 -define gradient:angle=45 gradient:'#203060-#e0a070' -attenuate 0.15 \
+    +noise Gaussian -depth 16 "$PHOTO.tmp.png"
+  mv "$PHOTO.tmp.png" "$PHOTO"
+fi
+PHOTO8="$BIN/photo-4000x3000-8bit.png"
+[[ -s $PHOTO8 ]] || "$CONVERT" "$PHOTO" -depth 8 "$PHOTO8"
+"$CONVERT" "$PHOTO" -resize 16x16! "$WORK/tiny.png"
+"$CONVERT" "$PHOTO8" -resize 16x16! "$WORK/tiny8.png"
+encode() {  # name input tiny-input encoder-command... (the input and output are appended)
+  local name=$1 photo=$2 tiny=$3 out input
+  shift 3
+  for size in tiny big; do
+    out="$BIN/big-$name" input="$photo"
+    [[ $size == tiny ]] && out="$WORK/tiny-$name" input="$tiny"
+    [[ -s $out ]] && continue
+    [[ $size == big ]] && echo "Encoding $name..." >&2
+    if [[ $1 == heif-enc ]]; then "$@" "$input" -o "$out.tmp" >/dev/null; else "$@" "$input" "$out.tmp" >/dev/null; fi
+    mv "$out.tmp" "$out"
+  done
+}
+# The encoders' defaults but for the depth, and a quantizer range that keeps
+# avifenc's file photo-sized (its default range leaves 10 KB of this picture).
+encode 8bit.heic "$PHOTO8" "$WORK/tiny8.png" heif-enc -q 50
+encode 8bit.avif "$PHOTO8" "$WORK/tiny8.png" avifenc -d 8 --min 10 --max 30 -s 8 -j 2
+encode 10bit.avif "$PHOTO" "$WORK/tiny.png" avifenc -d 10 --min 10 --max 30 -s 8 -j 2
+
+# The tool's peak resident memory in KiB, its own output dropped.
+peak() { "$BIN/bench-peak-rss" "$RUNS" sh -c 'exec "$0" "$@" >/dev/null 2>&1' "$@"; }
+# Median wall time in ms of a whole process.
+wall_ms() {
+  local times=() start end i
+  for ((i = 0; i < RUNS; ++i)); do
+    start=$(date +%s%N)
+    "$@" >/dev/null 2>&1
+    end=$(date +%s%N)
+    times+=("$(((end - start) / 1000))")
+  done
+  printf '%s\n' "${times[@]}" | sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] / 1000 }'
+}
+field() { awk -v k="$1" '$1 == k { print $2 }'; }
+
+echo "| picture | picture input: growth, to shown | heif-convert | avifdec | ratio to the leaner (memory, time) | goal | met |"
+echo "|---|---|---|---|---|---|---|"
+for name in 8bit.heic 8bit.avif 10bit.avif; do
+  big="$BIN/big-$name"
+  tiny="$WORK/tiny-$name"
+  ours=$(QT_QPA_PLATFORM=offscreen "$BIN/bench-picture-input" "$big" "$RUNS")
+  [[ $(field shown <<<"$ours") == yes ]] || { echo "$name was refused" >&2; exit 1; }
+  growth=$(field load_growth_kib <<<"$ours")
+  ms=$(field load_ms <<<"$ours")
+  hc_growth=$(($(peak heif-convert --quiet "$big" "$WORK/out.png") - $(peak heif-convert --quiet "$tiny" "$WORK/out.png")))
+  hc_ms=$(wall_ms heif-convert --quiet "$big" "$WORK/out.png")
+  ad_growth="" ad_ms=""
+  if [[ $name == *.avif ]]; then
+    ad_growth=$(($(peak avifdec "$big" "$WORK/out.png") - $(peak avifdec "$tiny" "$WORK/out.png")))
+    ad_ms=$(wall_ms avifdec "$big" "$WORK/out.png")
+  fi
+  awk -v n="$name" -v g="$growth" -v t="$ms" -v hg="$hc_growth" -v ht="$hc_ms" -v ag="$ad_growth" -v at="$ad_ms" 'BEGIN {
+    lg = hg; lt = ht; avif = "–"
+    if (ag != "") {
+      avif = sprintf("%.1f MiB, %.0f ms", ag / 1024, at)
+      if (ag < lg) lg = ag
+      if (at < lt) lt = at
+    }
+    rg = g / lg; rt = t / lt
+    printf "| 4000 x 3000 %s | %.1f MiB, %.0f ms | %.1f MiB, %.0f ms | %s | %.2f, %.2f | memory ≤ 0.5 × | %s |\n",
+           n, g / 1024, t, hg / 1024, ht, avif, rg, rt, (rg <= 0.5 ? "yes" : "NO")
+  }'
+done
+echo
+echo "Medians of $RUNS runs; libheif $(dpkg-query -W -f='${Version}' libheif1 2>/dev/null), $(nproc) cores."

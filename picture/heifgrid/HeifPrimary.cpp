@@ -1,0 +1,131 @@
+#include "HeifPrimary.h"
+
+#include "HeifGrid.h"
+#include "HeifItems.h"
+#include "HeifTransforms.h"
+
+#include <QIODevice>
+
+#include <algorithm>
+
+namespace picture {
+namespace {
+
+// libheif 1.15 decodes pictures coded in these ways only. It passes over an
+// item of any other kind as if it were not there, and then calls the file's
+// primary picture missing, as if the file were damaged.
+bool libheifDecodes(const QByteArray &type)
+{
+    return type == "hvc1" || type == "av01" || type == "grid" || type == "iden" || type == "iovl";
+}
+
+// The kind of an item libheif 1.15 does not decode, as people know it.
+QString kindOf(const QByteArray &type)
+{
+    static const struct
+    {
+        const char *type;
+        const char *kind;
+    } Known[] = {
+        {"unci", "uncompressed"}, {"vvc1", "VVC"}, {"avc1", "H.264"},
+        {"j2k1", "JPEG 2000"},    {"jpeg", "JPEG"}, {"evc1", "EVC"},
+    };
+    const QString name = std::all_of(type.begin(), type.end(), [](char c) { return c >= 0x20 && c < 0x7f; })
+        ? QString::fromLatin1(type)
+        : QStringLiteral("?");
+    for (const auto &known : Known) {
+        if (type == known.type)
+            return QStringLiteral("%1, item type '%2'").arg(QLatin1String(known.kind), name);
+    }
+    return QStringLiteral("item type '%1'").arg(name);
+}
+
+} // namespace
+
+struct HeifPrimary::Boxes
+{
+    HeifItems items;
+    HeifGrid grid;
+};
+
+HeifPrimary::HeifPrimary() : m_boxes(std::make_unique<Boxes>()) {}
+
+HeifPrimary::~HeifPrimary() = default;
+
+HeifPrimary::Kind HeifPrimary::read(QIODevice &file)
+{
+    HeifItems &items = m_boxes->items;
+    if (!items.read(file))
+        return Kind::Unread;
+    if (const HeifItems::Item *primary = items.item(items.primary()); primary && !libheifDecodes(primary->type)) {
+        m_problem = kindOf(primary->type);
+        return Kind::CannotDecode;
+    }
+    HeifGrid &grid = m_boxes->grid;
+    const HeifGrid::Kind kind = grid.read(file, items);
+    m_problem = grid.problem();
+    m_claimedWidth = grid.claimedWidth();
+    m_claimedHeight = grid.claimedHeight();
+    switch (kind) {
+    case HeifGrid::Kind::NotGrid:
+        return Kind::Whole;
+    case HeifGrid::Kind::Grid:
+        m_crop = QRect(grid.origin(), grid.size());
+        m_orientation = grid.orientation();
+        return Kind::Grid;
+    case HeifGrid::Kind::Unsupported:
+        return Kind::Unsupported;
+    case HeifGrid::Kind::Damaged:
+        return Kind::Damaged;
+    case HeifGrid::Kind::TooLarge:
+        return Kind::TooLarge;
+    }
+    return Kind::Damaged;
+}
+
+bool HeifPrimary::turnsUpright(QSize stored)
+{
+    const HeifItems &items = m_boxes->items;
+    const HeifItems::Item *item = items.item(items.primary());
+    HeifTransforms transforms;
+    if (!item || transforms.read(items, *item, stored) != HeifTransforms::Result::Read)
+        return false;
+    m_crop = transforms.crop();
+    m_orientation = transforms.orientation();
+    return true;
+}
+
+qint64 HeifPrimary::codedBytes(QIODevice &file) const
+{
+    const HeifItems &items = m_boxes->items;
+    const quint32 id = items.primary();
+    QList<quint32> ids = items.referrers("auxl", id) + items.references("dimg", id);
+    ids.prepend(id);
+    qint64 bytes = 0;
+    for (const quint32 each : std::as_const(ids)) {
+        if (const HeifItems::Item *item = items.item(each)) {
+            for (const HeifItems::Extent &extent : item->extents)
+                bytes += qint64(std::min<quint64>(extent.length, quint64(file.size())));
+        }
+    }
+    return std::min(bytes, file.size());
+}
+
+QSize HeifPrimary::tileSize() const
+{
+    return m_boxes->grid.tileSize();
+}
+
+QByteArray HeifPrimary::tileFile(QIODevice &file, int row, int column, qint64 limit, bool &cutShort) const
+{
+    return m_boxes->grid.tileFile(file, row, column, limit, cutShort);
+}
+
+bool HeifPrimary::runsPastEnd(QIODevice &file)
+{
+    bool pastEnd = false;
+    HeifItems::topLevelBoxes(file, &pastEnd);
+    return pastEnd;
+}
+
+} // namespace picture

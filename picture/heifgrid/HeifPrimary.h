@@ -1,0 +1,77 @@
+#pragma once
+
+#include "Orientation.h"
+
+#include <QByteArray>
+#include <QRect>
+#include <QSize>
+#include <QString>
+
+#include <memory>
+
+class QIODevice;
+
+namespace picture {
+
+// HEIF sides are 32-bit; a side beyond this is refused before anything is decoded.
+constexpr int HeifSideLimit = 65535;
+
+// What libheif 1.15 does not tell of a HEIF or AVIF file's primary picture,
+// read by the program from the file's boxes: how it is coded, and where its
+// upright corner comes from. A grid is read by its tiles, each as a file of
+// its own; any other picture is decoded whole by libheif, as stored, and
+// turned by the caller. (README.md says why, and when this can go.)
+class HeifPrimary
+{
+public:
+    enum class Kind {
+        Unread,        // boxes the program cannot read: libheif alone is asked about the file
+        Whole,         // decoded whole by libheif; see turnsUpright()
+        Grid,          // decoded by the tiles under the corner; see tileFile()
+        CannotDecode,  // coded in a way libheif 1.15 does not decode; problem() names it
+        Unsupported,   // a grid of a kind this program does not read; problem() says which
+        Damaged,       // a grid that does not fit together; problem() says how
+        TooLarge,      // a grid beyond 16-bit sides, claimedWidth() x claimedHeight()
+    };
+
+    HeifPrimary();
+    ~HeifPrimary();
+
+    Kind read(QIODevice &file);
+    QString problem() const { return m_problem; }
+    qint64 claimedWidth() const { return m_claimedWidth; }
+    qint64 claimedHeight() const { return m_claimedHeight; }
+
+    // Where the picture to show lies on the decoded one (a whole picture as
+    // stored, `stored` pixels, or the grid), and how it turns upright. False
+    // for a whole picture whose crop the program does not read (on half
+    // pixels, or after a turn): libheif is then left to crop and turn it.
+    bool turnsUpright(QSize stored);
+    QRect crop() const { return m_crop; }
+    Orientation orientation() const { return m_orientation; }
+
+    // The coded data of a whole picture, of the pictures it is made of and
+    // of its alpha, in bytes, at most the file's size.
+    qint64 codedBytes(QIODevice &file) const;
+
+    // A grid's tile in that row and column as a file of its own, carrying the
+    // grid's colour and its alpha tile; empty where its data is larger than
+    // `limit`, cannot be read, or `cutShort` where it lies past the end.
+    QSize tileSize() const;
+    QByteArray tileFile(QIODevice &file, int row, int column, qint64 limit, bool &cutShort) const;
+
+    // Whether a top-level box claims more bytes than the file holds: libheif
+    // reports a cut-off box as missing ("No 'meta' box"), not as cut off.
+    static bool runsPastEnd(QIODevice &file);
+
+private:
+    struct Boxes;
+    std::unique_ptr<Boxes> m_boxes;
+    QRect m_crop;
+    Orientation m_orientation = Orientation::TopLeft;
+    QString m_problem;
+    qint64 m_claimedWidth = 0;
+    qint64 m_claimedHeight = 0;
+};
+
+} // namespace picture
