@@ -1,6 +1,6 @@
 #include "HeifGrid.h"
 
-#include "BoxCursor.h"
+#include "ByteReader.h"
 
 namespace picture {
 namespace {
@@ -12,7 +12,7 @@ constexpr int TileSideMinimum = 32;
 bool isAlpha(const QByteArray &auxiliaryType)
 {
     const QByteArray body = HeifItems::boxBody(auxiliaryType);
-    BoxCursor cursor(body);
+    ByteReader cursor(body);
     cursor.u32();
     const QByteArray urn = cursor.text();
     return cursor.ok()
@@ -22,7 +22,7 @@ bool isAlpha(const QByteArray &auxiliaryType)
 QSize spatialExtent(const QByteArray &ispe)
 {
     const QByteArray body = HeifItems::boxBody(ispe);
-    BoxCursor cursor(body);
+    ByteReader cursor(body);
     cursor.u32();
     const quint32 width = cursor.u32();
     const quint32 height = cursor.u32();
@@ -90,7 +90,7 @@ HeifGrid::Kind HeifGrid::readTiles(QIODevice &file, const HeifItems::Item &grid,
     const QString misfit = QStringLiteral("its grid of tiles does not fit together");
     bool cutShort = false;
     const QByteArray data = m_items->data(file, grid, 12, &cutShort);
-    BoxCursor descriptor(data);
+    ByteReader descriptor(data);
     const quint8 version = descriptor.u8();
     const bool wide = descriptor.u8() & 1;
     m_rows = descriptor.u8() + 1;

@@ -1,9 +1,8 @@
 #include "HeifItems.h"
 
-#include "BoxCursor.h"
+#include "ByteReader.h"
 
 #include <QIODevice>
-#include <QtEndian>
 
 #include <cstring>
 #include <limits>
@@ -23,7 +22,7 @@ constexpr int TopLevelBoxLimit = 1024;
 template<typename Take>
 bool forEachBox(QByteArrayView bytes, Take take)
 {
-    BoxCursor cursor(bytes);
+    ByteReader cursor(bytes);
     while (!cursor.atEnd()) {
         const qsizetype start = cursor.position();
         quint64 size = cursor.u32();
@@ -75,7 +74,7 @@ QList<HeifItems::Box> HeifItems::topLevelBoxes(QIODevice &file, bool *runsPastEn
             break;
         }
         const QByteArray head = file.read(16);
-        BoxCursor cursor(head);
+        ByteReader cursor(head);
         quint64 size = cursor.u32();
         const QByteArray type = cursor.fourCc();
         if (size == 1)
@@ -98,7 +97,7 @@ QList<HeifItems::Box> HeifItems::topLevelBoxes(QIODevice &file, bool *runsPastEn
 
 bool HeifItems::readMeta(const QByteArray &meta)
 {
-    BoxCursor version(meta);
+    ByteReader version(meta);
     version.u32();
     if (!version.ok())
         return false;
@@ -109,7 +108,7 @@ bool HeifItems::readMeta(const QByteArray &meta)
         if (type == "hdlr") {
             m_handler = whole.toByteArray();
         } else if (type == "pitm") {
-            BoxCursor cursor(body);
+            ByteReader cursor(body);
             m_primary = cursor.u8() == 0 ? (cursor.read(3), cursor.u16()) : (cursor.read(3), cursor.u32());
             return cursor.ok();
         } else if (type == "iinf") {
@@ -152,7 +151,7 @@ HeifItems::Item &HeifItems::itemFor(quint32 id)
 
 bool HeifItems::readItemInfo(QByteArrayView body)
 {
-    BoxCursor cursor(body);
+    ByteReader cursor(body);
     const quint32 count = cursor.u8() == 0 ? (cursor.read(3), cursor.u16()) : (cursor.read(3), cursor.u32());
     if (!cursor.ok() || count > quint32(ItemLimit))
         return false;
@@ -161,7 +160,7 @@ bool HeifItems::readItemInfo(QByteArrayView body)
                                                                        QByteArrayView) {
         if (type != "infe")
             return true;
-        BoxCursor entry(body);
+        ByteReader entry(body);
         const quint8 version = entry.u8();
         entry.read(3);
         // Versions before 2 name no item type: nothing this program decodes.
@@ -181,7 +180,7 @@ bool HeifItems::readItemInfo(QByteArrayView body)
 
 bool HeifItems::readLocations(QByteArrayView body)
 {
-    BoxCursor cursor(body);
+    ByteReader cursor(body);
     const quint8 version = cursor.u8();
     cursor.read(3);
     const quint8 sizes = cursor.u8();
@@ -222,14 +221,14 @@ bool HeifItems::readLocations(QByteArrayView body)
 
 bool HeifItems::readReferences(QByteArrayView body)
 {
-    BoxCursor cursor(body);
+    ByteReader cursor(body);
     const quint8 version = cursor.u8();
     cursor.read(3);
     if (!cursor.ok() || version > 1)
         return false;
     const int idSize = version == 0 ? 2 : 4;
     return forEachBox(body.sliced(4), [&](const QByteArray &type, QByteArrayView body, QByteArrayView) {
-        BoxCursor entry(body);
+        ByteReader entry(body);
         Reference reference{type, quint32(entry.read(idSize)), {}};
         const quint16 count = entry.u16();
         if (!entry.ok() || entry.left() < qsizetype(count) * idSize || m_references.size() >= ItemLimit)
@@ -249,17 +248,16 @@ bool HeifItems::readProperties(QByteArrayView body)
         if (m_properties.size() >= ItemLimit)
             return false;
         // Kept with an ordinary 32-bit size, as the small files built from them need.
-        QByteArray box = whole.toByteArray();
-        if (quint32(box.size()) != qFromBigEndian<quint32>(box.constData()))
+        if (quint32(whole.size()) != ByteReader(whole).u32At(0))
             return false;
-        m_properties.append(std::move(box));
+        m_properties.append(whole.toByteArray());
         return true;
     });
 }
 
 bool HeifItems::readAssociations(QByteArrayView body)
 {
-    BoxCursor cursor(body);
+    ByteReader cursor(body);
     const quint8 version = cursor.u8();
     const quint32 flags = cursor.read(3);
     const quint32 count = cursor.u32();

@@ -1,6 +1,6 @@
 #include "HeifTransforms.h"
 
-#include "BoxCursor.h"
+#include "ByteReader.h"
 
 namespace picture {
 namespace {
@@ -71,7 +71,7 @@ HeifTransforms::Result HeifTransforms::cropTo(const QByteArray &cleanAperture, Q
     m_crop = QRect(QPoint(0, 0), stored);
     if (cleanAperture.isEmpty())
         return Result::Read;
-    BoxCursor cursor(cleanAperture);
+    ByteReader cursor(cleanAperture);
     const qint64 width = cursor.u32(), widthDivisor = cursor.u32();
     const qint64 height = cursor.u32(), heightDivisor = cursor.u32();
     const qint64 horizontal = qint32(cursor.u32()), horizontalDivisor = cursor.u32();
