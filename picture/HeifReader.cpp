@@ -85,7 +85,7 @@ QString refusal(const heif_error &error, const Source &source)
     if (error.code == heif_error_Unsupported_feature || error.code == heif_error_Unsupported_filetype)
         return cannotRead(detail);
     if (error.code == heif_error_Memory_allocation_error)
-        return reasons::tooLarge(0, 0);
+        return reasons::noMemory();
     return reasons::damaged(QStringLiteral("HEIF"), detail);
 }
 
@@ -281,7 +281,7 @@ QString readWhole(const HeifLibrary &lib, QIODevice &file, HeifPrimary &primary,
 {
     const Context context(lib.heif_context_alloc(), lib.heif_context_free);
     if (!context)
-        return reasons::tooLarge(0, 0);
+        return reasons::noMemory();
     lib.heif_context_set_maximum_image_size_limit(context.get(), HeifSideLimit);
     Source input;
     input.file = &file;
@@ -328,10 +328,9 @@ QString readWhole(const HeifLibrary &lib, QIODevice &file, HeifPrimary &primary,
     }
     out.model = ColourModel::Rgb;
     out.iccProfile = profile(lib, handle.get());
-    out.region = storedRegion(out.size, out.orientation, shown);
-    out.pixels = QImage(out.region.size(), QImage::Format_ARGB32);
-    if (out.pixels.isNull())
-        return reasons::tooLarge(out.size.width(), out.size.height());
+    out.locate(out.size, out.orientation, shown);
+    if (QString refusal = out.allocate(); !refusal.isEmpty())
+        return refusal;
     const QSize whole = asStored ? stored : out.size;
     return decodeInto(lib, handle.get(), whole, out.region.translated(origin), out.pixels, QPoint(0, 0), input,
                       asStored);
@@ -342,13 +341,10 @@ QString readWhole(const HeifLibrary &lib, QIODevice &file, HeifPrimary &primary,
 // are left for the caller to apply to the corner, as with other formats.
 QString readGrid(const HeifLibrary &lib, QIODevice &file, const HeifPrimary &grid, QSize shown, StoredPicture &out)
 {
-    out.size = grid.crop().size();
-    out.orientation = grid.orientation();
+    out.locate(grid.crop().size(), grid.orientation(), shown);
     out.model = ColourModel::Rgb;
-    out.region = storedRegion(out.size, out.orientation, shown);
-    out.pixels = QImage(out.region.size(), QImage::Format_ARGB32);
-    if (out.pixels.isNull())
-        return reasons::tooLarge(out.size.width(), out.size.height());
+    if (QString refusal = out.allocate(); !refusal.isEmpty())
+        return refusal;
     Source input;
     input.file = &file;
     const QSize tile = grid.tileSize();
@@ -366,7 +362,7 @@ QString readGrid(const HeifLibrary &lib, QIODevice &file, const HeifPrimary &gri
 
             const Context context(lib.heif_context_alloc(), lib.heif_context_free);
             if (!context)
-                return reasons::tooLarge(0, 0);
+                return reasons::noMemory();
             lib.heif_context_set_maximum_image_size_limit(context.get(), HeifSideLimit);
             heif_error error = lib.heif_context_read_from_memory_without_copy(context.get(), tileFile.constData(),
                                                                           size_t(tileFile.size()), nullptr);
@@ -438,7 +434,7 @@ QString readHeif(QIODevice &file, QSize shown, StoredPicture &out)
         problem = reasons::damaged(QStringLiteral("HEIF"), primary.problem());
         break;
     case HeifPrimary::Kind::TooLarge:
-        problem = reasons::tooLarge(primary.claimedWidth(), primary.claimedHeight());
+        problem = reasons::tooLong(primary.claimedWidth(), primary.claimedHeight(), HeifSideLimit);
         break;
     }
     if (!problem.isEmpty()) {

@@ -33,9 +33,12 @@ QString tooLarge(qint64 width, qint64 height, qint64 limit)
         .arg(double(limit) / 1e6, 0, 'g', 4);
 }
 
-QString tooLarge(qint64 width, qint64 height)
+QString tooLong(qint64 width, qint64 height, qint64 sideLimit)
 {
-    return QStringLiteral("the picture is %1, more than this program can open.").arg(sizeOf(width, height));
+    return QStringLiteral("the picture is %1, longer than the %2 pixels a side this program opens of such a "
+                          "picture.")
+        .arg(sizeOf(width, height))
+        .arg(sideLimit);
 }
 
 QString beyondMemory(qint64 width, qint64 height, qint64 bytes, qint64 limit)

@@ -13,8 +13,8 @@ QString tooLarge(qint64 width, qint64 height, qint64 limit);
 // Reading the picture would take `bytes` at once, more than `limit`; the
 // size is left out where it is not known (0).
 QString beyondMemory(qint64 width, qint64 height, qint64 bytes, qint64 limit);
-// The HEIF reader's wording until it names its limit: "... more than this program can open."
-QString tooLarge(qint64 width, qint64 height);
+// A side longer than `sideLimit` pixels, the longest the format's reader takes.
+QString tooLong(qint64 width, qint64 height, qint64 sideLimit);
 // The system gave no memory for what the rule allows.
 QString noMemory();
 
