@@ -1,6 +1,7 @@
 #include "Form1.h"
 #include "ui_Form1.h"
 
+#include "BuiltInPicture.h"
 #include "Composition.h"
 #include "MessageBox.h"
 #include "OpenFileDialog.h"
@@ -33,6 +34,7 @@ Form1::Form1(QWidget *parent)
     , ui(std::make_unique<Ui::Form1>())
 {
     ui->setupUi(this);
+    ui->Picture2->setPicture(BuiltInPicture::image());
     for (QLabel *label : {ui->Label1, ui->Label2, ui->Label3, ui->Label4, ui->Label5}) {
         QFont font = label->font();
         font.setPointSizeF(TitlePointSize);
