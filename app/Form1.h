@@ -2,6 +2,7 @@
 
 #include "ChannelPlanes.h"
 
+#include <QKeyCombination>
 #include <QWidget>
 
 #include <initializer_list>
@@ -9,6 +10,7 @@
 
 class CommandButton;
 class PictureBox;
+struct TransferredPicture;
 
 namespace Ui {
 class Form1;
@@ -26,6 +28,9 @@ public:
 
     const colour::ChannelPlanes &planes() const { return m_planes; }
 
+    // Image input of a file named on the command line.
+    void inputFile(const QString &path);
+
 private:
     void route();
 
@@ -39,6 +44,17 @@ private:
     void HScroll2_Change();
     void HScroll3_Change();
     void Picture2_MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift, float x, float y);
+    // Every picture box's; box is the one that asked.
+    void Picture_ContextMenu(PictureBox &box, QPoint at);
+    void Form1_KeyDown(QKeyCombination key);
+    void Form1_DragDrop(const TransferredPicture &data);
+
+    // Image input, the one way that every way in takes: the file dialog, the
+    // command line, a drop and the clipboard.
+    void inputTransferred(const TransferredPicture &data);
+    void showInput(const QImage &picture);
+    void copyPicture(const PictureBox &box);
+    void savePicture(const PictureBox &box);
 
     void showHelpTip(const CommandButton &button, const QString &text, float x, float y);
     void reportComplete(std::initializer_list<PictureBox *> painted);

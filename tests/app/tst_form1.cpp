@@ -393,7 +393,11 @@ private slots:
         if (separated)
             w.separate();
         const QPoint pixel(93, 83);
-        w.clickAt(w.box("Picture2"), pixel + QPoint(2, 2), Qt::MouseButton(button), Qt::KeyboardModifiers(modifiers));
+        // A right press also opens the box's menu, after the probe.
+        if (button == Qt::RightButton)
+            QVERIFY(w.pressForMenu(w.box("Picture2"), pixel + QPoint(2, 2), {}, Qt::KeyboardModifiers(modifiers)));
+        else
+            w.clickAt(w.box("Picture2"), pixel + QPoint(2, 2), Qt::MouseButton(button), Qt::KeyboardModifiers(modifiers));
 
         const QRgb shown = w.box("Picture2")->image().pixel(pixel);
         const QStringList expected = separated ? QStringList{QString::number(qRed(shown)), QString::number(qGreen(shown)),
