@@ -526,7 +526,7 @@ def read_picture(data):
             for y in range(height)]
 
 
-def test_pattern(w, h):
+def small_picture(w, h):
     """A picture smaller than a box, and what the box shows of it."""
     picture = [[((x * 5) % 256, (y * 7) % 256, (x + y) % 256) for x in range(w)] for y in range(h)]
     shown = [[picture[y][x] if x < w and y < h else (255, 255, 255) for x in range(DRAW_W)]
@@ -550,7 +550,7 @@ def refused(s, before, what):
 
 def test_open_with(s):
     """Files given on the command line, as a file manager's "Open With" gives them."""
-    data, shown = test_pattern(140, 100)
+    data, shown = small_picture(140, 100)
     good = os.path.join(s.tmp.name, "given.png")
     bad = os.path.join(s.tmp.name, "notes.png")
     with open(good, "wb") as f:
@@ -587,7 +587,7 @@ def test_paste(s):
     clipboard_owner(s, "text/plain", b"a few words, no picture")
     s.key("ctrl+v")
     refused(s, before, "pasting text")
-    data, shown = test_pattern(160, 120)
+    data, shown = small_picture(160, 120)
     clipboard_owner(s, "image/png", data)
     s.key("ctrl+v")
     input_cleared(s, start, shown)
