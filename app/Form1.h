@@ -28,7 +28,9 @@ public:
 
     const colour::ChannelPlanes &planes() const { return m_planes; }
 
-    // Image input of a file named on the command line.
+    // Image input of a file, as every way in that names a file takes it: the
+    // file dialog, the command line, a dropped or pasted file. A file it cannot
+    // show is refused with a message naming it, and nothing changes.
     void inputFile(const QString &path);
 
 private:
@@ -49,9 +51,10 @@ private:
     void Form1_KeyDown(QKeyCombination key);
     void Form1_DragDrop(const TransferredPicture &data);
 
-    // Image input, the one way that every way in takes: the file dialog, the
-    // command line, a drop and the clipboard.
+    // A drop or the clipboard: a file goes through inputFile, picture data is
+    // shown as given, anything else refused with the same kind of message.
     void inputTransferred(const TransferredPicture &data);
+    // What every image input ends in once it has a picture.
     void showInput(const QImage &picture);
     void copyPicture(const PictureBox &box);
     void savePicture(const PictureBox &box);
