@@ -1,15 +1,23 @@
 #include "Form1.h"
 #include "ui_Form1.h"
 
+#include "BuiltInPicture.h"
+#include "BusyCursor.h"
+#include "Clipboard.h"
 #include "Composition.h"
 #include "MessageBox.h"
 #include "OpenFileDialog.h"
+#include "PictureFile.h"
 #include "PictureInputModule.h"
+#include "PictureMenu.h"
 #include "Probe.h"
 #include "ReadableText.h"
+#include "SaveFileDialog.h"
 #include "Separation.h"
+#include "WindowEvents.h"
 
 #include <QCoreApplication>
+#include <QKeySequence>
 
 namespace {
 
@@ -26,6 +34,15 @@ const QString Command2Help = QStringLiteral("Choose a picture, and it appears at
 const QString HelpTipFamily = QStringLiteral("IPAPGothic");
 constexpr qreal HelpTipPointSize = 7.5;
 
+// Ctrl and the letter, as on every desktop, and whatever else the platform
+// binds to the same command (Shift+Insert for paste, say). Some platforms'
+// key schemes bind nothing to quit.
+bool isKey(QKeyCombination key, QKeySequence::StandardKey standard, Qt::Key letter)
+{
+    return key == QKeyCombination(Qt::ControlModifier, letter)
+        || QKeySequence::keyBindings(standard).contains(QKeySequence(key));
+}
+
 } // namespace
 
 Form1::Form1(QWidget *parent)
@@ -33,6 +50,7 @@ Form1::Form1(QWidget *parent)
     , ui(std::make_unique<Ui::Form1>())
 {
     ui->setupUi(this);
+    ui->Picture2->setPicture(BuiltInPicture::image());
     for (QLabel *label : {ui->Label1, ui->Label2, ui->Label3, ui->Label4, ui->Label5}) {
         QFont font = label->font();
         font.setPointSizeF(TitlePointSize);
@@ -67,6 +85,11 @@ void Form1::route()
     connect(ui->HScroll2, &QScrollBar::valueChanged, this, &Form1::HScroll2_Change);
     connect(ui->HScroll3, &QScrollBar::valueChanged, this, &Form1::HScroll3_Change);
     connect(ui->Picture2, &PictureBox::MouseDown, this, &Form1::Picture2_MouseDown);
+    for (PictureBox *box : {ui->Picture1, ui->Picture2, ui->Picture3, ui->Picture4, ui->Picture5, ui->Picture6})
+        connect(box, &PictureBox::ContextMenu, this, [this, box](QPoint at) { Picture_ContextMenu(*box, at); });
+    auto *events = new WindowEvents(this);
+    connect(events, &WindowEvents::KeyDown, this, &Form1::Form1_KeyDown);
+    connect(events, &WindowEvents::DragDrop, this, &Form1::Form1_DragDrop);
 }
 
 void Form1::Command1_Click()
@@ -83,19 +106,8 @@ void Form1::Command1_MouseMove(Qt::MouseButtons, Qt::KeyboardModifiers, float x,
 void Form1::Command2_Click()
 {
     OpenFileDialog dialog(this);
-    if (!dialog.ShowOpen())
-        return;
-    const picture::Loaded loaded = PictureInputModule::load(dialog.filename(), ui->Picture2->contentsRect().size());
-    if (!loaded.error.isEmpty()) {
-        MessageBox::warn(this, loaded.error);
-        return;
-    }
-    ui->Picture2->setPicture(loaded.picture);
-    for (PictureBox *box : {ui->Picture1, ui->Picture3, ui->Picture4, ui->Picture5, ui->Picture6})
-        box->Cls();
-    ui->Label1->setCaption(QStringLiteral("R"));
-    ui->Label2->setCaption(QStringLiteral("G"));
-    ui->Label3->setCaption(QStringLiteral("B"));
+    if (dialog.ShowOpen())
+        inputFile(dialog.filename());
 }
 
 void Form1::Command2_MouseMove(Qt::MouseButtons, Qt::KeyboardModifiers, float x, float y)
@@ -138,6 +150,95 @@ void Form1::Picture2_MouseDown(Qt::MouseButton, Qt::KeyboardModifiers, float x, 
     ui->Label1->setCaption(QString::fromStdString(texts.red));
     ui->Label2->setCaption(QString::fromStdString(texts.green));
     ui->Label3->setCaption(QString::fromStdString(texts.blue));
+}
+
+// A right press on Picture2 probes first and then opens the menu, so the
+// values stay readable beside it: every box answers a right press alike.
+void Form1::Picture_ContextMenu(PictureBox &box, QPoint at)
+{
+    switch (PictureMenu::exec(&box, at)) {
+    case PictureMenu::Copy:
+        copyPicture(box);
+        break;
+    case PictureMenu::SaveAs:
+        savePicture(box);
+        break;
+    case PictureMenu::Nothing:
+        break;
+    }
+}
+
+void Form1::Form1_KeyDown(QKeyCombination key)
+{
+    auto *box = qobject_cast<PictureBox *>(focusWidget());
+    if (isKey(key, QKeySequence::Open, Qt::Key_O))
+        Command2_Click();
+    else if (isKey(key, QKeySequence::Quit, Qt::Key_Q))
+        Command4_Click();
+    else if (isKey(key, QKeySequence::Paste, Qt::Key_V))
+        inputTransferred(Clipboard::picture());
+    else if (box && isKey(key, QKeySequence::Copy, Qt::Key_C))
+        copyPicture(*box);
+    else if (box && isKey(key, QKeySequence::Save, Qt::Key_S))
+        savePicture(*box);
+}
+
+void Form1::Form1_DragDrop(const TransferredPicture &data)
+{
+    inputTransferred(data);
+}
+
+void Form1::inputFile(const QString &path)
+{
+    picture::Loaded loaded;
+    {
+        const BusyCursor busy;
+        loaded = PictureInputModule::load(path, ui->Picture2->contentsRect().size());
+    }
+    if (!loaded.error.isEmpty()) {
+        MessageBox::warn(this, loaded.error);
+        return;
+    }
+    showInput(loaded.picture);
+}
+
+void Form1::inputTransferred(const TransferredPicture &data)
+{
+    if (!data.reason.isEmpty())
+        MessageBox::warn(this, picture::refusal(data.name, data.reason));
+    else if (!data.path.isEmpty())
+        inputFile(data.path);
+    else
+        // Only the corner the box shows is kept: a whole screenshot would
+        // stay in memory for nothing.
+        showInput(data.image.copy(data.image.rect() & QRect(QPoint(0, 0), ui->Picture2->contentsRect().size())));
+}
+
+// Wipes the results of earlier commands, so the next separation starts clean.
+void Form1::showInput(const QImage &picture)
+{
+    ui->Picture2->setPicture(picture);
+    for (PictureBox *box : {ui->Picture1, ui->Picture3, ui->Picture4, ui->Picture5, ui->Picture6})
+        box->Cls();
+    ui->Label1->setCaption(QStringLiteral("R"));
+    ui->Label2->setCaption(QStringLiteral("G"));
+    ui->Label3->setCaption(QStringLiteral("B"));
+}
+
+void Form1::copyPicture(const PictureBox &box)
+{
+    Clipboard::setPicture(box.image());
+}
+
+void Form1::savePicture(const PictureBox &box)
+{
+    const QImage shown = box.image();
+    SaveFileDialog dialog(this);
+    if (!dialog.ShowSave())
+        return;
+    const QString error = PictureFile::save(shown, dialog.filename());
+    if (!error.isEmpty())
+        MessageBox::warn(this, error);
 }
 
 // The tip sits against the button's right edge, level with its top, and shows

@@ -2,6 +2,7 @@
 
 #include "ChannelPlanes.h"
 
+#include <QKeyCombination>
 #include <QWidget>
 
 #include <initializer_list>
@@ -9,6 +10,7 @@
 
 class CommandButton;
 class PictureBox;
+struct TransferredPicture;
 
 namespace Ui {
 class Form1;
@@ -26,6 +28,11 @@ public:
 
     const colour::ChannelPlanes &planes() const { return m_planes; }
 
+    // Image input of a file, as every way in that names a file takes it: the
+    // file dialog, the command line, a dropped or pasted file. A file it cannot
+    // show is refused with a message naming it, and nothing changes.
+    void inputFile(const QString &path);
+
 private:
     void route();
 
@@ -39,6 +46,18 @@ private:
     void HScroll2_Change();
     void HScroll3_Change();
     void Picture2_MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift, float x, float y);
+    // Every picture box's; box is the one that asked.
+    void Picture_ContextMenu(PictureBox &box, QPoint at);
+    void Form1_KeyDown(QKeyCombination key);
+    void Form1_DragDrop(const TransferredPicture &data);
+
+    // A drop or the clipboard: a file goes through inputFile, picture data is
+    // shown as given, anything else refused with the same kind of message.
+    void inputTransferred(const TransferredPicture &data);
+    // What every image input ends in once it has a picture.
+    void showInput(const QImage &picture);
+    void copyPicture(const PictureBox &box);
+    void savePicture(const PictureBox &box);
 
     void showHelpTip(const CommandButton &button, const QString &text, float x, float y);
     void reportComplete(std::initializer_list<PictureBox *> painted);

@@ -2,6 +2,7 @@
 #include "Form1.h"
 
 #include <QApplication>
+#include <QTimer>
 
 #include <cstdio>
 #include <cstdlib>
@@ -37,7 +38,17 @@ int main(int argc, char *argv[])
     }
     QApplication app(argc, argv);
     setUpApplication();
+    // What is left once Qt has taken its own options: files to open, as a
+    // file manager's "Open With" passes them.
+    const QStringList files = app.arguments().mid(1);
+    if (files.size() > 1)
+        std::fprintf(stderr, "rgb-separation: %lld files given; opening only the first, %s\n",
+                     static_cast<long long>(files.size()), qPrintable(files.first()));
     Form1 form;
     form.show();
+    // Once the window is up, so that a refusal has the window to stand over
+    // and the built-in picture stays beneath it.
+    if (!files.isEmpty())
+        QTimer::singleShot(0, &form, [&form, file = files.first()] { form.inputFile(file); });
     return app.exec();
 }

@@ -152,9 +152,9 @@ mib() { awk -v k="$1" 'BEGIN { print k / 1024 }'; }
 # figure | floor | limit | unit | name | floor name; a limit of "–" marks a
 # line shown for comparison only
 rows=(
-  "$start_app|$start_captions|1.10|ms|start to first paint, whole process, warm|bare window, same captions and font"
+  "$start_app|$start_captions|1.05|ms|start to first paint, whole process, warm|bare window, same captions and font"
   "$start_app|$start_bare|–|ms|the same start|bare QWidget+QLabel window"
-  "$(mib "$rss_app")|$(mib "$rss_captions")|1.10|MiB|peak memory of that start|bare window, same captions and font"
+  "$(mib "$rss_app")|$(mib "$rss_captions")|1.05|MiB|peak memory of that start|bare window, same captions and font"
   "$(mib "$rss_app")|$(mib "$rss_bare")|–|MiB|the same peak memory|bare QWidget+QLabel window"
   "$(field separate_ms <<<"$sep_out")|$sep_floor|0.2|ms|separation of the built-in picture, click to \"Complete !\" asked for|convert -separate"
   "$(field compose_ms <<<"$comb_out")|$comb_floor|0.2|ms|composition at 150/80/420 %, click to \"Complete !\" asked for|convert -combine"

@@ -2,6 +2,7 @@
 
 #include "ControlAccessibility.h"
 
+#include <QContextMenuEvent>
 #include <QElapsedTimer>
 #include <QMouseEvent>
 #include <QPainter>
@@ -157,6 +158,11 @@ void PictureBox::mousePressEvent(QMouseEvent *event)
     if (QRect(QPoint(0, 0), contentsRect().size()).contains(pixel))
         emit MouseDown(event->button(), event->modifiers(), float(pixel.x()), float(pixel.y()));
     QFrame::mousePressEvent(event);
+}
+
+void PictureBox::contextMenuEvent(QContextMenuEvent *event)
+{
+    emit ContextMenu(event->globalPos());
 }
 
 // Runs for every pixel read or painted, so it avoids anything costly: the

@@ -53,11 +53,15 @@ public:
 signals:
     // A press over the drawing area, at the whole pixel painted under the pointer.
     void MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift, float x, float y);
+    // The platform's request for a context menu: a right press, or the menu
+    // key while the box has the focus. at is on the screen.
+    void ContextMenu(QPoint at);
 
 protected:
     bool event(QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
 
 private:
     void syncLayers() const

@@ -8,10 +8,13 @@
 
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QTest>
+
+#include <functional>
 
 // The program's window, shown and active as at start, driven as a person
 // would: buttons clicked, the file dialog typed into, message boxes answered.
@@ -24,6 +27,17 @@ public:
         bool shown = false;
         QMessageBox::Icon icon = QMessageBox::NoIcon;
         QString title, text;
+    };
+
+    // Everything on screen and in memory that image input may change.
+    struct State
+    {
+        QList<QImage> boxes;
+        QStringList labels;
+        QList<QRect> labelGeometry;
+        QList<int> planes;
+
+        bool operator==(const State &) const = default;
     };
 
     Form1 form;
@@ -86,6 +100,67 @@ public:
         get<QPushButton>("Command2")->click();
         if (!picked)
             qWarning("the file dialog did not appear or did not take the path");
+        return m_message;
+    }
+
+    State state()
+    {
+        State s;
+        for (const char *name : {"Picture1", "Picture2", "Picture3", "Picture4", "Picture5", "Picture6"})
+            s.boxes.append(box(name)->image());
+        for (const char *name : {"Label1", "Label2", "Label3"}) {
+            s.labels.append(label(name)->text());
+            s.labelGeometry.append(label(name)->geometry());
+        }
+        const colour::ChannelPlanes &p = form.planes();
+        for (const colour::ChannelPlane *plane : {&p.RedPlane, &p.GreenPlane, &p.BluePlane})
+            for (int y = 0; y < colour::ChannelPlane::Size; ++y)
+                for (int x = 0; x < colour::ChannelPlane::Size; ++x)
+                    s.planes.append(plane->isEmpty(x, y) ? -1 : plane->value(x, y));
+        return s;
+    }
+
+    // A right press at a point of a widget, which opens its context menu;
+    // chooses the entry so named there, or closes the menu when entry is
+    // empty. False when no menu came or it had no such entry.
+    bool pressForMenu(QWidget *widget, QPoint at, const QString &entry = {}, Qt::KeyboardModifiers modifiers = {})
+    {
+        bool done = false;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+            if (!menu)
+                return;
+            poll.stop();
+            for (QAction *action : menu->actions())
+                if (!entry.isEmpty() && action->text().remove(QLatin1Char('&')) == entry) {
+                    done = true;
+                    menu->setActiveAction(action);
+                    QTest::keyClick(menu, Qt::Key_Return);
+                    return;
+                }
+            done = entry.isEmpty();
+            menu->close();
+        });
+        poll.start(5);
+        clickAt(widget, at, Qt::RightButton, modifiers);
+        return QTest::qWaitFor([&] { return done; }, 5000);
+    }
+
+    // Runs an action that may raise a message box, and answers the box.
+    Message answering(const std::function<void()> &action)
+    {
+        ModalAnswer<QMessageBox> answer = answerMessage();
+        action();
+        return m_message;
+    }
+
+    // Waits for a message box that something queued will raise, and answers it.
+    Message awaitMessage()
+    {
+        ModalAnswer<QMessageBox> answer = answerMessage();
+        if (!QTest::qWaitFor([&] { return answer.answered(); }, 5000))
+            qWarning("no message box came");
         return m_message;
     }
 

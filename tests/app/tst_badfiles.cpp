@@ -16,37 +16,8 @@ namespace {
 
 const QString Title = QStringLiteral("RGB Separation");
 
-// Everything on screen and in memory that image input may change.
-struct State
-{
-    QList<QImage> boxes;
-    QStringList labels;
-    QList<QRect> labelGeometry;
-    QList<int> planes;
-
-    bool operator==(const State &) const = default;
-};
-
-// The window with a way to read everything that image input may change.
-struct Window : FormWindow
-{
-    State state()
-    {
-        State s;
-        for (const char *name : {"Picture1", "Picture2", "Picture3", "Picture4", "Picture5", "Picture6"})
-            s.boxes.append(get<PictureBox>(name)->image());
-        for (const char *name : {"Label1", "Label2", "Label3"}) {
-            s.labels.append(get<QLabel>(name)->text());
-            s.labelGeometry.append(get<QLabel>(name)->geometry());
-        }
-        const colour::ChannelPlanes &p = form.planes();
-        for (const colour::ChannelPlane *plane : {&p.RedPlane, &p.GreenPlane, &p.BluePlane})
-            for (int y = 0; y < colour::ChannelPlane::Size; ++y)
-                for (int x = 0; x < colour::ChannelPlane::Size; ++x)
-                    s.planes.append(plane->isEmpty(x, y) ? -1 : plane->value(x, y));
-        return s;
-    }
-};
+using Window = FormWindow;
+using State = FormWindow::State;
 
 } // namespace
 

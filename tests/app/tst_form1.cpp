@@ -2,6 +2,7 @@
 #include "FormWindow.h"
 
 #include <QFile>
+#include <QImageReader>
 #include <QMessageBox>
 #include <QScreen>
 #include <QSignalSpy>
@@ -36,6 +37,12 @@ int weighted(int value, int percent)
 
 using Window = FormWindow;
 
+bool mapped(const QByteArray &library)
+{
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    return maps.open(QIODevice::ReadOnly) && maps.readAll().contains(library);
+}
+
 // Runs a check the moment a message box is about to show, before any event
 // loop has run since the command that raised it.
 class OnMessageShown : public QObject
@@ -65,14 +72,26 @@ class TestForm1 : public QObject
 private slots:
     void initTestCase() { setUpApplication(); }
 
+    // At start the built-in picture must not need Qt's JPEG plug-in, yet show
+    // exactly what that plug-in decodes from the JPEG. Runs first, before
+    // picture input maps libjpeg.
+    void built_in_picture_is_the_jpeg_decoded_without_a_jpeg_decoder()
+    {
+        Window w;
+        QVERIFY(!mapped("/libqjpeg.so"));
+        QVERIFY(!mapped("/libjpeg.so"));
+        const QImage shown = w.box("Picture2")->image();
+        QImageReader reader(QStringLiteral(BUILTIN_JPEG));
+        QCOMPARE(reader.format(), QByteArray("jpeg"));
+        const QImage jpeg = reader.read().convertToFormat(QImage::Format_RGB32);
+        QCOMPARE(jpeg.size(), QSize(186, 167));
+        QCOMPARE(shown, jpeg.copy(QRect(QPoint(0, 0), shown.size())));
+    }
+
     // Loaded at start, the picture libraries would cost every start time and
     // memory. Runs before any other test has chosen a file.
     void picture_libraries_load_on_the_first_image_input()
     {
-        const auto mapped = [](const QByteArray &library) {
-            QFile maps(QStringLiteral("/proc/self/maps"));
-            return maps.open(QIODevice::ReadOnly) && maps.readAll().contains(library);
-        };
         Window w;
         QVERIFY(!mapped(PICTURE_LIBRARY_FILE));
         QVERIFY(!mapped("/libtiff.so"));
@@ -374,7 +393,11 @@ private slots:
         if (separated)
             w.separate();
         const QPoint pixel(93, 83);
-        w.clickAt(w.box("Picture2"), pixel + QPoint(2, 2), Qt::MouseButton(button), Qt::KeyboardModifiers(modifiers));
+        // A right press also opens the box's menu, after the probe.
+        if (button == Qt::RightButton)
+            QVERIFY(w.pressForMenu(w.box("Picture2"), pixel + QPoint(2, 2), {}, Qt::KeyboardModifiers(modifiers)));
+        else
+            w.clickAt(w.box("Picture2"), pixel + QPoint(2, 2), Qt::MouseButton(button), Qt::KeyboardModifiers(modifiers));
 
         const QRgb shown = w.box("Picture2")->image().pixel(pixel);
         const QStringList expected = separated ? QStringList{QString::number(qRed(shown)), QString::number(qGreen(shown)),

@@ -515,6 +515,124 @@ def test_file_input(s):
         compare(name + " of the input picture", area(shot, name), pixels)
 
 
+def read_picture(data):
+    """A picture file's pixels as rows of RGB, decoded by ImageMagick."""
+    size = subprocess.run(["identify", "-format", "%w %h", "-"], input=data,
+                          capture_output=True, check=True).stdout.split()
+    width, height = int(size[0]), int(size[1])
+    raw = subprocess.run(["convert", "-", "-depth", "8", "rgb:-"], input=data, capture_output=True,
+                         check=True).stdout
+    return [[tuple(raw[(y * width + x) * 3:(y * width + x) * 3 + 3]) for x in range(width)]
+            for y in range(height)]
+
+
+def small_picture(w, h):
+    """A picture smaller than a box, and what the box shows of it."""
+    picture = [[((x * 5) % 256, (y * 7) % 256, (x + y) % 256) for x in range(w)] for y in range(h)]
+    shown = [[picture[y][x] if x < w and y < h else (255, 255, 255) for x in range(DRAW_W)]
+             for y in range(DRAW_H)]
+    return png_bytes(w, h, picture), shown
+
+
+def input_cleared(s, start, shown):
+    """Waits for Picture2 to show a picture taken in, with the results cleared."""
+    cleared = {name: area(start, name) for name in ("Picture1", "Picture3", "Picture4", "Picture5", "Picture6")}
+    return expect_areas(s, dict(cleared, Picture2=shown))
+
+
+def refused(s, before, what):
+    """A warning box comes, and once answered the window is as it was."""
+    s.wait_window(MESSAGE_TITLE)
+    s.key("Return")
+    s.wait_no_window(MESSAGE_TITLE)
+    same_but_buttons(before, s.wait_stable(), what)
+
+
+def test_open_with(s):
+    """Files given on the command line, as a file manager's "Open With" gives them."""
+    data, shown = small_picture(140, 100)
+    good = os.path.join(s.tmp.name, "given.png")
+    bad = os.path.join(s.tmp.name, "notes.png")
+    with open(good, "wb") as f:
+        f.write(data)
+    with open(bad, "wb") as f:
+        f.write(b"not a picture at all\n")
+    start = s.wait_stable()
+    # A bad file: the warning over the window; the built-in picture stays.
+    s.restart_app([bad])
+    refused(s, start, "a bad file argument")
+    # Several files: the first is opened, and stderr says the rest were not.
+    s.restart_app([good, bad])
+    input_cleared(s, start, shown)
+    check("opening only the first" in s.app_stderr(), "nothing on stderr about the second file")
+
+
+def clipboard_owner(s, target, data):
+    """Another program that holds data on the clipboard until the session ends."""
+    owner = s.spawn(["xclip", "-quiet", "-selection", "clipboard", "-t", target, "-i"], env=s.env,
+                    stdin=subprocess.PIPE, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    owner.stdin.write(data)
+    owner.stdin.close()
+    deadline = time.monotonic() + 10
+    while target not in s.run(["xclip", "-selection", "clipboard", "-t", "TARGETS", "-o"], check=False):
+        check(time.monotonic() < deadline, "xclip did not take the clipboard")
+        time.sleep(0.05)
+
+
+def test_paste(s):
+    """Ctrl+V with picture data that another program put on the clipboard."""
+    start = s.wait_stable()
+    separate(s)
+    before = s.wait_stable()
+    clipboard_owner(s, "text/plain", b"a few words, no picture")
+    s.key("ctrl+v")
+    refused(s, before, "pasting text")
+    data, shown = small_picture(160, 120)
+    clipboard_owner(s, "image/png", data)
+    s.key("ctrl+v")
+    input_cleared(s, start, shown)
+
+
+def test_copy_save(s):
+    """Ctrl+C and Ctrl+S on a focused box: the clipboard and the file hold its pixels exactly."""
+    separate(s)
+    x, y = BOXES["Picture3"]
+    s.click(x + 90, y + 70)                              # the red box takes the focus
+    shot = s.wait_stable()
+    red = area(shot, "Picture3")
+    s.key("ctrl+c")
+    copied = subprocess.run(["xclip", "-selection", "clipboard", "-t", "image/png", "-o"], env=s.env,
+                            capture_output=True, timeout=30, check=True).stdout
+    compare("the copied picture", read_picture(copied), red)
+
+    saved = os.path.join(s.tmp.name, "red.png")
+    s.key("ctrl+s")
+    s.wait_window("^Save As$")
+    s.type(saved)
+    s.key("Return")
+    s.wait_no_window("^Save As$")
+    deadline = time.monotonic() + 10
+    while not os.path.exists(saved):
+        check(time.monotonic() < deadline, "nothing was saved")
+        time.sleep(0.05)
+    with open(saved, "rb") as f:
+        compare("the saved picture", read_picture(f.read()), red)
+
+    # A folder nobody may write into; root may write anywhere chmod allows.
+    locked = os.path.join(s.tmp.name, "locked")
+    os.mkdir(locked, 0o555)
+    if os.access(locked, os.W_OK):
+        locked = "/sys"
+    before = s.wait_stable()
+    s.key("ctrl+s")
+    s.wait_window("^Save As$")
+    s.type(os.path.join(locked, "red.png"))
+    s.key("Return")
+    s.wait_no_window("^Save As$")
+    refused(s, before, "saving into a read-only folder")
+    check(not os.path.exists(os.path.join(locked, "red.png")), "a file appeared in the read-only folder")
+
+
 def changed_box(before, after, rect):
     """The bounding box of the pixels that changed inside a rectangle."""
     rx, ry, rw, rh = rect
@@ -776,6 +894,9 @@ GROUPS = {
     "file-input": (test_file_input, {}),
     "help-tip": (test_help_tip, {}),
     "quit": (test_quit, {}),
+    "open-with": (test_open_with, {}),
+    "paste": (test_paste, {}),
+    "copy-save": (test_copy_save, {}),
     "scale2": (test_scale2, {"QT_SCALE_FACTOR": "2"}),
     "accessibility": (test_accessibility, accessibility.APP_ENV),
     "dark-theme": (test_dark_theme, {"QT_QPA_PLATFORMTHEME": "gtk3", "GTK_THEME": "Adwaita:dark"}),
@@ -786,6 +907,12 @@ GROUPS = {
 SESSIONS = {"accessibility": accessibility.with_reader(Session),
             "wayland": accessibility.with_reader(HeadlessSession),
             "wayland-pointer": accessibility.with_reader(NestedSession)}
+
+
+# What a group may make the program write to stderr: a truncated PNG makes
+# libpng itself say so (the program's answer is the warning box), and a second
+# file on the command line is named as not opened.
+ALLOWED_STDERR = {"file-input": ["libpng error: Read Error"], "open-with": ["opening only the first"]}
 
 
 def make_screenshot(binary, out):
@@ -823,8 +950,7 @@ def main():
         if name not in GROUPS:
             sys.exit("unknown group %r" % name)
         test, env = GROUPS[name]
-        # A truncated PNG makes libpng itself say so; the program's answer is the warning box.
-        allowed = ["libpng error: Read Error"] if name == "file-input" else []
+        allowed = ALLOWED_STDERR.get(name, [])
         began = time.monotonic()
         last_screen = [None]
         try:

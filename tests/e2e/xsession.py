@@ -190,16 +190,25 @@ class Session:
             raise DriverError("dbus-daemon gave no address")
         self.env["DBUS_SESSION_BUS_ADDRESS"] = address
 
-    def start_app(self):
+    def start_app(self, args=()):
         env = dict(self.env)
         env.update(self.extra_env)
-        self.app = self.spawn([self.binary], env=env, cwd=self.workdir,
+        self.app = self.spawn([self.binary] + list(args), env=env, cwd=self.workdir,
                                stdout=subprocess.DEVNULL, stderr=open(self.app_log, "ab"))
         self.window = self.wait_window("^Form1$")
         self._read_geometry()
         # The first frame can lag the map by a little.
         self.wait_until(lambda s: s.pixel(self.size[0] // 2, 2) == (255, 255, 128),
                         what="the window's first paint")
+
+    def restart_app(self, args=()):
+        """Ends the program and starts it again with these arguments."""
+        old = self.app
+        os.killpg(old.pid, signal.SIGTERM)
+        old.wait(timeout=10)
+        self.procs.remove(old)
+        self.wait_no_window("^Form1$")
+        self.start_app(args)
 
     def _read_geometry(self):
         info = self.run(["xwininfo", "-id", self.window])
