@@ -21,7 +21,7 @@ RUN_PACKAGES=(
 # sanitizers and fuzzing, valgrind, packaging checks.
 TEST_PACKAGES=(
   valgrind
-  xvfb xauth xdotool xclip x11-utils imagemagick dbus python3
+  xvfb xauth xdotool xclip wl-clipboard x11-utils imagemagick dbus python3
   at-spi2-core python3-gi gir1.2-atspi-2.0 weston qt6-gtk-platformtheme
   dpkg-dev file fontconfig desktop-file-utils appstream
   clang libclang-rt-14-dev

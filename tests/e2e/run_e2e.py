@@ -886,6 +886,46 @@ def test_wayland_pointer(s):
     expect_exit(s)
 
 
+def wayland_client(s, argv, **kw):
+    """Another Wayland program on the program's compositor."""
+    env = {k: v for k, v in s.env.items() if k != "DISPLAY"}
+    env["WAYLAND_DISPLAY"] = s.socket
+    return s.spawn(argv, env=env, **kw), env
+
+
+def test_wayland_clipboard(s):
+    """Ctrl+V of another Wayland program's picture, and Ctrl+C read back by
+    another, on weston with a seat: the clipboard as a Wayland desktop has it."""
+    s.xdotool("mousemove", 2, 760)
+    start = s.wait_stable()
+    data, shown = small_picture(150, 110)
+    owner, env = wayland_client(s, ["wl-copy", "--foreground", "--type", "image/png"], stdin=subprocess.PIPE,
+                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    owner.stdin.write(data)
+    owner.stdin.close()
+    deadline = time.monotonic() + 10
+    while "image/png" not in subprocess.run(["wl-paste", "--list-types"], env=env, capture_output=True,
+                                             timeout=30).stdout.decode():
+        check(time.monotonic() < deadline, "wl-copy did not take the clipboard")
+        time.sleep(0.05)
+    x, y = BOXES["Picture2"]
+    s.click(x + 90, y + 70)                              # the window and the source box take the focus
+    s.xdotool("mousemove", 2, 760)                       # weston draws the pointer into its output
+    s.key("ctrl+v")
+    input_cleared(s, start, shown)
+
+    s.key("ctrl+c")
+    deadline = time.monotonic() + 10
+    while True:
+        copied = subprocess.run(["wl-paste", "--no-newline", "--type", "image/png"], env=env,
+                                capture_output=True, timeout=30).stdout
+        if copied and copied != data:
+            break
+        check(time.monotonic() < deadline, "the copied picture did not reach the clipboard")
+        time.sleep(0.05)
+    compare("the copied picture", read_picture(copied), shown)
+
+
 GROUPS = {
     "start": (test_start, {}),
     "separation": (test_separation, {}),
@@ -902,11 +942,13 @@ GROUPS = {
     "dark-theme": (test_dark_theme, {"QT_QPA_PLATFORMTHEME": "gtk3", "GTK_THEME": "Adwaita:dark"}),
     "wayland": (test_wayland, accessibility.APP_ENV),
     "wayland-pointer": (test_wayland_pointer, accessibility.APP_ENV),
+    "wayland-clipboard": (test_wayland_clipboard, {}),
 }
 # Groups that run somewhere other than a plain private Xvfb.
 SESSIONS = {"accessibility": accessibility.with_reader(Session),
             "wayland": accessibility.with_reader(HeadlessSession),
-            "wayland-pointer": accessibility.with_reader(NestedSession)}
+            "wayland-pointer": accessibility.with_reader(NestedSession),
+            "wayland-clipboard": NestedSession}
 
 
 # What a group may make the program write to stderr: a truncated PNG makes
