@@ -173,8 +173,9 @@ QString readHeader(QIODevice &file, Header &h, QByteArray &profile)
     return {};
 }
 
-// Row y (counted from the top) of the region, as stored, into `line`.
-void decodeRow(const Header &h, const quint8 *row, int columns, QRgb *line)
+// The region's part of a row as stored, from the byte its first column lies
+// in (and `firstBit` bits into it, where pixels are smaller than a byte), into `line`.
+void decodeRow(const Header &h, const quint8 *row, int firstBit, int columns, QRgb *line)
 {
     auto indexed = [&](quint32 index) { return index < h.palette.size() ? h.palette[index] : qRgb(0, 0, 0); };
     const ByteReader pixels(QByteArrayView(row, qsizetype(columns) * h.bits / 8), ByteReader::Order::LittleEndian);
@@ -184,7 +185,7 @@ void decodeRow(const Header &h, const quint8 *row, int columns, QRgb *line)
         case 2:
         case 4:
         case 8: {
-            const int bit = x * h.bits;
+            const int bit = firstBit + x * h.bits;
             line[x] = indexed((row[bit / 8] >> (8 - h.bits - bit % 8)) & ((1u << h.bits) - 1));
             break;
         }
@@ -202,7 +203,10 @@ void decodeRow(const Header &h, const quint8 *row, int columns, QRgb *line)
 QString readRows(QIODevice &file, const Header &h, const QRect &region, QImage &pixels)
 {
     const qint64 rowBytes = (h.width * h.bits + 31) / 32 * 4;
-    const qint64 used = (qint64(region.right() + 1) * h.bits + 7) / 8;
+    // Only the bytes the region's columns lie in are read.
+    const qint64 firstBit = qint64(region.left()) * h.bits;
+    const qint64 from = firstBit / 8;
+    const qint64 used = (qint64(region.right() + 1) * h.bits + 7) / 8 - from;
     QByteArray row(int(used), Qt::Uninitialized);
     for (int y = region.top(); y <= region.bottom(); ++y) {
         const qint64 stored = h.topDown ? y : h.height - 1 - y;
@@ -210,10 +214,10 @@ QString readRows(QIODevice &file, const Header &h, const QRect &region, QImage &
         // lies past the file's end too.
         if (stored > (file.size() - h.dataOffset) / rowBytes)
             return reasons::incomplete();
-        const qint64 at = h.dataOffset + stored * rowBytes;
+        const qint64 at = h.dataOffset + stored * rowBytes + from;
         if (at + used > file.size() || !file.seek(at) || file.read(row.data(), used) != used)
             return reasons::incomplete();
-        decodeRow(h, reinterpret_cast<const quint8 *>(row.constData()), region.width(),
+        decodeRow(h, reinterpret_cast<const quint8 *>(row.constData()), int(firstBit % 8), region.width(),
                   reinterpret_cast<QRgb *>(pixels.scanLine(y - region.top())));
     }
     return {};
@@ -292,7 +296,7 @@ QString readRunLengths(QIODevice &file, const Header &h, const QRect &region, QI
 
 } // namespace
 
-QString readBmp(QIODevice &file, QSize shown, StoredPicture &out)
+QString readBmp(QIODevice &file, const QRect &wanted, StoredPicture &out)
 {
     if (!file.seek(0))
         return reasons::incomplete();
@@ -300,7 +304,7 @@ QString readBmp(QIODevice &file, QSize shown, StoredPicture &out)
     if (QString problem = readHeader(file, h, out.iccProfile); !problem.isEmpty())
         return problem;
 
-    out.locate(QSize(int(h.width), int(h.height)), Orientation::TopLeft, shown);
+    out.locate(QSize(int(h.width), int(h.height)), Orientation::TopLeft, wanted);
     out.model = ColourModel::Rgb;
     if (QString refusal = out.allocate(); !refusal.isEmpty())
         return refusal;

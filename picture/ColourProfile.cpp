@@ -81,7 +81,7 @@ LcmsTransform transformToSrgb(cmsContext context, const QByteArray &icc, ColourM
     // for 8-bit pixels, several levels off at saturated colours and in the
     // shadows. Unoptimised, every pixel goes through the profiles' own
     // curves, matrices and tables at 16 bits a sample and more: only the
-    // shown corner is converted, so the cost does not show. No black point
+    // shown part is converted, so the cost does not show. No black point
     // compensation beyond what Little CMS applies itself (a version 4
     // profile's perceptual black), as ImageMagick's -profile does.
     return LcmsTransform(cmsCreateTransformTHR(context, source.get(), layout.format, srgb.get(), TYPE_BGRA_8,

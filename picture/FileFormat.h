@@ -3,14 +3,14 @@
 #include "StoredPicture.h"
 
 #include <QByteArray>
-#include <QSize>
+#include <QRect>
 #include <QString>
 
 class QIODevice;
 
 namespace picture {
 
-using Reader = QString (*)(QIODevice &file, QSize shown, StoredPicture &out);
+using Reader = QString (*)(QIODevice &file, const QRect &wanted, StoredPicture &out);
 
 // What a file's first bytes say it is. The content decides, never the name:
 // a PNG called photo.jpg is a PNG.

@@ -1,5 +1,5 @@
 // GIF through giflib: the first image of the file on its logical screen, decoded
-// line by line and only as far as the shown corner needs.
+// line by line and only as far as the shown part needs.
 #include "Readers.h"
 #include "Reasons.h"
 
@@ -63,7 +63,7 @@ int interlacedRow(int stored, int height)
 
 } // namespace
 
-QString readGif(QIODevice &file, QSize shown, StoredPicture &out)
+QString readGif(QIODevice &file, const QRect &wanted, StoredPicture &out)
 {
     int error = 0;
     const Gif gif(DGifOpen(&file, readFromDevice, &error));
@@ -108,7 +108,7 @@ QString readGif(QIODevice &file, QSize shown, StoredPicture &out)
     if (!map)
         return reasons::damaged(QStringLiteral("GIF"), QStringLiteral("it has no colour table"));
 
-    out.locate(screen, Orientation::TopLeft, shown);
+    out.locate(screen, Orientation::TopLeft, wanted);
     // Around the first image the screen shows its background colour, or
     // nothing where that image has a transparent colour, as Qt showed it.
     const ColorMapObject *global = gif->SColorMap;
@@ -120,17 +120,17 @@ QString readGif(QIODevice &file, QSize shown, StoredPicture &out)
     out.pixels.fill(background);
 
     const std::vector<QRgb> palette = paletteOf(*map, transparent);
-    const QRect wanted = placed.intersected(out.region);
+    const QRect drawn = placed.intersected(out.region);
     std::vector<GifPixelType> line(size_t(qMax(1, image.Width)));
-    int rowsLeft = wanted.height();
+    int rowsLeft = drawn.height();
     for (int stored = 0; rowsLeft > 0; ++stored) {
         if (DGifGetLine(gif.get(), line.data(), image.Width) == GIF_ERROR)
             return failure(gif->Error, file);
         const int y = image.Top + (image.Interlace ? interlacedRow(stored, image.Height) : stored);
-        if (y < wanted.top() || y > wanted.bottom())
+        if (y < drawn.top() || y > drawn.bottom())
             continue;
         auto *pixels = reinterpret_cast<QRgb *>(out.pixels.scanLine(y - out.region.top()));
-        for (int x = wanted.left(); x <= wanted.right(); ++x)
+        for (int x = drawn.left(); x <= drawn.right(); ++x)
             pixels[x - out.region.left()] = palette[line[size_t(x - image.Left)]];
         --rowsLeft;
     }

@@ -219,7 +219,7 @@ private:
 // the decoder's YCbCr into RGB planes of the same depth whatever it is asked
 // for (monochrome stays one plane), and only then, on request, interleaves
 // them into yet another whole copy: the planes are taken as they come, and
-// only the corner is read from them.
+// only the shown part is read from them.
 QString decodeInto(const HeifLibrary &lib, const heif_image_handle *handle, QSize whole, QRect from, QImage &into,
                    QPoint at, const Source &input, bool asStored = false)
 {
@@ -270,13 +270,13 @@ QString decodeInto(const HeifLibrary &lib, const heif_image_handle *handle, QSiz
 
 // libheif decodes the whole picture; the file's EXIF orientation is left
 // alone, as HEIF asks readers to do. The decode is taken as stored and the
-// caller turns its corner upright by the file's rotation and mirroring, as
+// caller turns its part upright by the file's rotation and mirroring, as
 // with grids: libheif would turn a whole copy, and 1.15 cannot mirror
 // pictures deeper than 8 bits. Only a crop the program does not read (on half
 // pixels, or after a turn) is left to libheif. A file whose boxes the program
 // has not `understood` is only read, for libheif's reason to refuse it, never
 // decoded: its primary picture might be a grid.
-QString readWhole(const HeifLibrary &lib, QIODevice &file, HeifPrimary &primary, bool understood, QSize shown,
+QString readWhole(const HeifLibrary &lib, QIODevice &file, HeifPrimary &primary, bool understood, const QRect &wanted,
                   StoredPicture &out)
 {
     const Context context(lib.heif_context_alloc(), lib.heif_context_free);
@@ -328,7 +328,7 @@ QString readWhole(const HeifLibrary &lib, QIODevice &file, HeifPrimary &primary,
     }
     out.model = ColourModel::Rgb;
     out.iccProfile = profile(lib, handle.get());
-    out.locate(out.size, out.orientation, shown);
+    out.locate(out.size, out.orientation, wanted);
     if (QString refusal = out.allocate(); !refusal.isEmpty())
         return refusal;
     const QSize whole = asStored ? stored : out.size;
@@ -336,12 +336,12 @@ QString readWhole(const HeifLibrary &lib, QIODevice &file, HeifPrimary &primary,
                       asStored);
 }
 
-// Only the tiles under the shown corner of the cropped grid are decoded, one
+// Only the tiles under the shown part of the cropped grid are decoded, one
 // at a time, each from a file of its own; the grid's rotation and mirroring
-// are left for the caller to apply to the corner, as with other formats.
-QString readGrid(const HeifLibrary &lib, QIODevice &file, const HeifPrimary &grid, QSize shown, StoredPicture &out)
+// are left for the caller to apply to the shown part, as with other formats.
+QString readGrid(const HeifLibrary &lib, QIODevice &file, const HeifPrimary &grid, const QRect &wanted, StoredPicture &out)
 {
-    out.locate(grid.crop().size(), grid.orientation(), shown);
+    out.locate(grid.crop().size(), grid.orientation(), wanted);
     out.model = ColourModel::Rgb;
     if (QString refusal = out.allocate(); !refusal.isEmpty())
         return refusal;
@@ -406,7 +406,7 @@ bool allGrey(const QImage &pixels)
 
 } // namespace
 
-QString readHeif(QIODevice &file, QSize shown, StoredPicture &out)
+QString readHeif(QIODevice &file, const QRect &wanted, StoredPicture &out)
 {
     QString why;
     const HeifLibrary *const loaded = HeifLibrary::load(why);
@@ -421,10 +421,10 @@ QString readHeif(QIODevice &file, QSize shown, StoredPicture &out)
     switch (kind) {
     case HeifPrimary::Kind::Unread:
     case HeifPrimary::Kind::Whole:
-        problem = readWhole(lib, file, primary, kind == HeifPrimary::Kind::Whole, shown, out);
+        problem = readWhole(lib, file, primary, kind == HeifPrimary::Kind::Whole, wanted, out);
         break;
     case HeifPrimary::Kind::Grid:
-        problem = readGrid(lib, file, primary, shown, out);
+        problem = readGrid(lib, file, primary, wanted, out);
         break;
     case HeifPrimary::Kind::CannotDecode:
     case HeifPrimary::Kind::Unsupported:

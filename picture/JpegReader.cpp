@@ -1,5 +1,5 @@
 // JPEG through libjpeg(-turbo) directly: only the rows and columns that cover
-// the shown corner are decoded, and every warning libjpeg gives about the data
+// the shown part are decoded, and every warning libjpeg gives about the data
 // refuses the file instead of showing its guess.
 #include "Readers.h"
 #include "Reasons.h"
@@ -237,7 +237,7 @@ QString allowWholeDecode(Decoder &decoder)
 
 // Decodes what covers the region into `out`; returns why not, or nothing.
 // Only the decoder's members may hold memory here: libjpeg jumps out of it.
-QString decode(Decoder &decoder, QSize shown, StoredPicture &out)
+QString decode(Decoder &decoder, const QRect &wanted, StoredPicture &out)
 {
     jpeg_decompress_struct &info = decoder.info;
     if (setjmp(decoder.errors.jump)) {
@@ -258,7 +258,7 @@ QString decode(Decoder &decoder, QSize shown, StoredPicture &out)
         return refusal;
     if (QString refusal = allowWholeDecode(decoder); !refusal.isEmpty())
         return refusal;
-    out.locate(QSize(int(info.image_width), int(info.image_height)), exifOrientation(decoder.exif), shown);
+    out.locate(QSize(int(info.image_width), int(info.image_height)), exifOrientation(decoder.exif), wanted);
     out.iccProfile = decoder.iccProfile();
 
     const bool cmyk = info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
@@ -290,10 +290,10 @@ QString decode(Decoder &decoder, QSize shown, StoredPicture &out)
 
 } // namespace
 
-QString readJpeg(QIODevice &file, QSize shown, StoredPicture &out)
+QString readJpeg(QIODevice &file, const QRect &wanted, StoredPicture &out)
 {
     Decoder decoder(file);
-    return decode(decoder, shown, out);
+    return decode(decoder, wanted, out);
 }
 
 } // namespace picture

@@ -29,7 +29,7 @@ public:
     static constexpr qint64 OneBuffer = OnTrust / 4;
     static_assert(3 * OneBuffer <= ReaderShare);
     // The most pixels a reader decodes whole or passes over to reach its
-    // corner: beyond that a click would cost too long.
+    // shown part: beyond that a click would cost too long.
     static constexpr qint64 WholePixels = 100'000'000;
     // Rows read one at a time and forgotten cost only time.
     static constexpr qint64 StreamedPixels = 500'000'000;

@@ -4,6 +4,7 @@
 
 #include <libexif/exif-data.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace picture {
@@ -46,34 +47,44 @@ QSize uprightSize(QSize stored, Orientation orientation)
     return transposes(orientation) ? stored.transposed() : stored;
 }
 
-QRect storedRegion(QSize stored, Orientation orientation, QSize shown)
+QRect uprightPart(QSize stored, Orientation orientation, QRect wanted)
 {
-    const QSize corner = uprightSize(stored, orientation).boundedTo(shown);
-    // The corner's extent along the stored rows and columns.
-    const QSize extent = uprightSize(corner, orientation);
-    const int right = stored.width() - extent.width();
-    const int bottom = stored.height() - extent.height();
-    // Which stored edges the upright top-left corner comes from.
-    QPoint origin;
+    const QSize whole = uprightSize(stored, orientation);
+    const QSize size = wanted.size().boundedTo(whole).expandedTo(QSize(0, 0));
+    return QRect(QPoint(std::clamp(wanted.x(), 0, whole.width() - size.width()),
+                        std::clamp(wanted.y(), 0, whole.height() - size.height())),
+                 size);
+}
+
+QRect storedRegion(QSize stored, Orientation orientation, QRect wanted)
+{
+    const QRect part = uprightPart(stored, orientation, wanted);
+    // The part's place and extent along the stored rows and columns, counted
+    // from the stored top-left ...
+    const bool across = transposes(orientation);
+    const QRect region(across ? QPoint(part.y(), part.x()) : part.topLeft(), uprightSize(part.size(), orientation));
+    // ... then from the stored edge the upright left or top edge comes from.
+    bool fromRight = false, fromBottom = false;
     switch (orientation) {
     case Orientation::TopLeft:
     case Orientation::LeftTop:
-        origin = {0, 0};
         break;
     case Orientation::TopRight:
     case Orientation::LeftBottom:
-        origin = {right, 0};
+        fromRight = true;
         break;
     case Orientation::BottomRight:
     case Orientation::RightBottom:
-        origin = {right, bottom};
+        fromRight = fromBottom = true;
         break;
     case Orientation::BottomLeft:
     case Orientation::RightTop:
-        origin = {0, bottom};
+        fromBottom = true;
         break;
     }
-    return QRect(origin, extent);
+    return QRect(QPoint(fromRight ? stored.width() - region.x() - region.width() : region.x(),
+                        fromBottom ? stored.height() - region.y() - region.height() : region.y()),
+                 region.size());
 }
 
 QImage upright(const QImage &region, Orientation orientation)

@@ -31,9 +31,14 @@ Orientation exifOrientation(const QByteArray &exif);
 // The picture's size once upright.
 QSize uprightSize(QSize stored, Orientation orientation);
 
-// The part of the stored picture that becomes the upright picture's top-left
-// corner of at most `shown`.
-QRect storedRegion(QSize stored, Orientation orientation, QSize shown);
+// The part of the upright picture shown where `wanted` is asked for: of
+// wanted's size or the picture's, whichever is less on each side, moved as
+// little as it takes to lie within the picture (so a picture no larger than
+// the box always shows from its top-left).
+QRect uprightPart(QSize stored, Orientation orientation, QRect wanted);
+
+// The part of the stored picture that becomes uprightPart() once upright.
+QRect storedRegion(QSize stored, Orientation orientation, QRect wanted);
 
 // The region's pixels turned upright.
 QImage upright(const QImage &region, Orientation orientation);

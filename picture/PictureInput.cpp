@@ -10,6 +10,13 @@ namespace picture {
 
 namespace {
 
+Loaded refused(const QString &path, const QString &reason)
+{
+    Loaded loaded;
+    loaded.error = refusal(path, reason);
+    return loaded;
+}
+
 QString missing()
 {
     return QStringLiteral("the file does not exist; it may have been moved or deleted.");
@@ -17,47 +24,51 @@ QString missing()
 
 } // namespace
 
-Loaded load(const QString &path, QSize shownArea)
+Loaded load(const QString &path, const QRect &wanted)
 {
     const QFileInfo info(path);
     if (!info.exists())
-        return {{}, refusal(path, missing())};
+        return refused(path, missing());
     if (info.isDir())
-        return {{}, refusal(path, QStringLiteral("it is a folder, not a picture file."))};
+        return refused(path, QStringLiteral("it is a folder, not a picture file."));
     // Opening a pipe waits for a writer, and a device never ends.
     if (!info.isFile())
-        return {{}, refusal(path, QStringLiteral("it is not an ordinary file, so it cannot hold a picture."))};
+        return refused(path, QStringLiteral("it is not an ordinary file, so it cannot hold a picture."));
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         // errno may have been changed by any call since the open, and QFile
         // reports a refused open as a plain OpenError: its cause is asked of
         // the file again.
         if (!QFileInfo::exists(path))
-            return {{}, refusal(path, missing())};
+            return refused(path, missing());
         if (file.error() == QFileDevice::PermissionsError || !QFileInfo(path).isReadable())
-            return {{}, refusal(path, QStringLiteral("you do not have permission to read it."))};
-        return {{}, refusal(path, QStringLiteral("it cannot be read (%1).").arg(file.errorString()))};
+            return refused(path, QStringLiteral("you do not have permission to read it."));
+        return refused(path, QStringLiteral("it cannot be read (%1).").arg(file.errorString()));
     }
     if (file.size() == 0)
-        return {{}, refusal(path, QStringLiteral("the file is empty."))};
+        return refused(path, QStringLiteral("the file is empty."));
 
     const FileFormat format = FileFormat::of(file.peek(FileFormat::HeadSize));
     if (!format.read)
-        return {{}, refusal(path, format.refusal)};
+        return refused(path, format.refusal);
     StoredPicture stored;
-    const QString reason = format.read(file, shownArea, stored);
+    const QString reason = format.read(file, wanted, stored);
     if (!reason.isEmpty())
-        return {{}, refusal(path, reason)};
-    Q_ASSERT(stored.region == storedRegion(stored.size, stored.orientation, shownArea));
+        return refused(path, reason);
+    Q_ASSERT(stored.region == storedRegion(stored.size, stored.orientation, wanted));
     Q_ASSERT(stored.pixels.size() == stored.region.size());
-    return {upright(toSrgb(stored), stored.orientation), {}};
+    Loaded loaded;
+    loaded.picture = upright(toSrgb(stored), stored.orientation);
+    loaded.part = uprightPart(stored.size, stored.orientation, wanted);
+    loaded.whole = uprightSize(stored.size, stored.orientation);
+    return loaded;
 }
 
 } // namespace picture
 
-void picture_load(const QString &path, QSize shownArea, picture::Loaded &out)
+void picture_load(const QString &path, const QRect &wanted, picture::Loaded &out)
 {
-    out = picture::load(path, shownArea);
+    out = picture::load(path, wanted);
 }
 
 int picture_interface_version()

@@ -19,7 +19,7 @@ namespace {
 
 // Rows are read one by one and only the shown ones are kept, so a plain PNG
 // costs a few rows of memory whatever its height; MemoryRule's streamed limit
-// only bounds the time a picture whose shown corner lies at its bottom takes
+// only bounds the time a picture whose shown part lies at its bottom takes
 // to reach (about 3 s per 100 megapixels here, see docs/limits.md). Of the
 // chunks, only iCCP and eXIf are read into memory (text and other chunks are
 // skipped unread), each at most one buffer's worth: a larger one is refused
@@ -174,7 +174,7 @@ void keep(const png_byte *row, int left, int width, bool deep, uchar *line)
 
 } // namespace
 
-QString readPng(QIODevice &file, QSize shown, StoredPicture &out)
+QString readPng(QIODevice &file, const QRect &wanted, StoredPicture &out)
 {
     // libpng calls sides past 2^31 - 1 out of range; they are sides all the same.
     const QByteArray head = file.peek(24);
@@ -214,7 +214,7 @@ QString readPng(QIODevice &file, QSize shown, StoredPicture &out)
     Orientation orientation = Orientation::TopLeft;
     if (png_get_eXIf_1(png.png, png.info, &exifLength, &exif) & PNG_INFO_eXIf)
         orientation = exifOrientation(QByteArray(reinterpret_cast<const char *>(exif), qsizetype(exifLength)));
-    out.locate(QSize(int(width), int(height)), orientation, shown);
+    out.locate(QSize(int(width), int(height)), orientation, wanted);
     out.model = isGrey(colourType) ? ColourModel::Grey : ColourModel::Rgb;
     out.iccProfile = statedProfile(png.png, png.info, isGrey(colourType));
     // 16-bit samples stay 16-bit where a profile converts them: wide-gamut

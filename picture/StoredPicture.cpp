@@ -4,11 +4,11 @@
 
 namespace picture {
 
-void StoredPicture::locate(QSize storedSize, Orientation storedOrientation, QSize shown)
+void StoredPicture::locate(QSize storedSize, Orientation storedOrientation, const QRect &wanted)
 {
     size = storedSize;
     orientation = storedOrientation;
-    region = storedRegion(size, orientation, shown);
+    region = storedRegion(size, orientation, wanted);
 }
 
 QString StoredPicture::allocate(QImage::Format format)

@@ -23,19 +23,20 @@ enum class ColourModel {
 };
 
 // What a reader gives back: the pixels of the stored picture that turn into
-// the shown corner once the picture stands upright, still as they are stored.
+// the shown part once the picture stands upright, still as they are stored.
 // Readers decode no more of the file than they must to fill `pixels`.
 struct StoredPicture
 {
     QSize size;                                        // the whole picture, as stored
     Orientation orientation = Orientation::TopLeft;   // how it turns upright
-    QRect region;                                      // storedRegion(size, orientation, shown)
+    QRect region;                                      // storedRegion(size, orientation, wanted)
     QImage pixels;                                     // region.size() pixels of `region`
     ColourModel model = ColourModel::Rgb;
     QByteArray iccProfile;                             // embedded profile; empty means sRGB
 
-    // The picture's size and orientation, and the region that shows `shown` of it.
-    void locate(QSize storedSize, Orientation storedOrientation, QSize shown);
+    // The picture's size and orientation, and the region that shows the
+    // upright part `wanted` of it (see uprightPart()).
+    void locate(QSize storedSize, Orientation storedOrientation, const QRect &wanted);
     // The region's pixels, left undefined; returns why they cannot be had.
     QString allocate(QImage::Format format = QImage::Format_ARGB32);
 };

@@ -480,7 +480,7 @@ bool directoryCutOff(QIODevice &file, qint64 fileSize)
 
 } // namespace
 
-QString readTiff(QIODevice &file, QSize shown, StoredPicture &out)
+QString readTiff(QIODevice &file, const QRect &wanted, StoredPicture &out)
 {
     Session session;
     session.file = &file;
@@ -503,12 +503,12 @@ QString readTiff(QIODevice &file, QSize shown, StoredPicture &out)
     const Layout layout = layoutOf(tif.get());
     if (layout.width == 0 || layout.height == 0 || !session.error.isEmpty())
         return reasons::damaged(Format, session.error.isEmpty() ? QStringLiteral("it has no size") : session.error);
-    // Only the strips or tiles under the corner are read, so any size QSize holds opens.
+    // Only the strips or tiles under the shown part are read, so any size QSize holds opens.
     if (layout.width > quint32(std::numeric_limits<int>::max()) || layout.height > quint32(std::numeric_limits<int>::max()))
         return MemoryRule::pixels(layout.width, layout.height, qint64(std::numeric_limits<int>::max()));
 
     out.locate(QSize(int(layout.width), int(layout.height)),
-               orientationFromTag(field<quint16>(tif.get(), TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT)), shown);
+               orientationFromTag(field<quint16>(tif.get(), TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT)), wanted);
     quint32 profileSize = 0;
     void *profile = nullptr;
     if (TIFFGetField(tif.get(), TIFFTAG_ICCPROFILE, &profileSize, &profile) && profile)

@@ -79,7 +79,7 @@ QString decodePart(const WebPData &frame, QRect part, QImage &pixels, QPoint at)
 
 } // namespace
 
-QString readWebp(QIODevice &file, QSize shown, StoredPicture &out)
+QString readWebp(QIODevice &file, const QRect &wanted, StoredPicture &out)
 {
     if (file.size() > MemoryRule::ReaderShare) {
         const QByteArray head = file.peek(64);
@@ -98,7 +98,7 @@ QString readWebp(QIODevice &file, QSize shown, StoredPicture &out)
 
     out.locate(QSize(int(WebPDemuxGetI(demux.get(), WEBP_FF_CANVAS_WIDTH)),
                      int(WebPDemuxGetI(demux.get(), WEBP_FF_CANVAS_HEIGHT))),
-               exifOrientation(chunk(demux.get(), "EXIF")), shown);
+               exifOrientation(chunk(demux.get(), "EXIF")), wanted);
     out.iccProfile = chunk(demux.get(), "ICCP");
     out.model = ColourModel::Rgb;
 
@@ -117,7 +117,7 @@ QString readWebp(QIODevice &file, QSize shown, StoredPicture &out)
     if (!complete)
         return reasons::incomplete();
 
-    // A lossy picture's alpha is decoded whole down to the shown corner,
+    // A lossy picture's alpha is decoded whole down to the shown part,
     // beside the file.
     const QRect part = out.region & frameRect;
     if (lossyAlpha) {

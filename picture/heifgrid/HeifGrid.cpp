@@ -5,7 +5,7 @@
 namespace picture {
 namespace {
 
-// Grids of narrower tiles are refused: the corner would need too many of
+// Grids of narrower tiles are refused: the shown part would need too many of
 // them, each decoded apart. Cameras write 256 or 512.
 constexpr int TileSideMinimum = 32;
 

@@ -13,7 +13,7 @@ namespace picture {
 // The items of a HEIF or AVIF file as its meta box lists them: what each is,
 // where its data lies, its properties and what it refers to. Read by the
 // program itself because libheif 1.15 hands out top-level pictures only, and
-// the tiles of a grid are what the shown corner needs.
+// the tiles of a grid are what the shown part needs.
 class HeifItems
 {
 public:

@@ -27,7 +27,7 @@ public:
     enum class Kind {
         Unread,        // boxes the program cannot read: libheif alone is asked about the file
         Whole,         // decoded whole by libheif; see turnsUpright()
-        Grid,          // decoded by the tiles under the corner; see tileFile()
+        Grid,          // decoded by the tiles under the shown part; see tileFile()
         CannotDecode,  // coded in a way libheif 1.15 does not decode; problem() names it
         Unsupported,   // a grid of a kind this program does not read; problem() says which
         Damaged,       // a grid that does not fit together; problem() says how

@@ -2,21 +2,34 @@
 
 #include <QDir>
 #include <QImage>
+#include <QRect>
 #include <QSize>
 #include <QString>
 
-// Reads a picture file for a picture box: upright, in sRGB, and only the
-// top-left corner the box can show. A file that cannot be shown exactly as
-// stored is refused with a reason that names it.
+// Reads a picture file for a picture box: upright, in sRGB, and only the part
+// the box can show, from the top-left corner or from any other place in the
+// picture. A file that cannot be shown exactly as stored is refused with a
+// reason that names it.
 namespace picture {
 
 struct Loaded
 {
     QImage picture;  // null when refused; Format_ARGB32, keeps the file's transparency
     QString error;   // empty when loaded: names the file and the reason
+    QRect part;      // where `picture` lies in the upright picture
+    QSize whole;     // the upright picture's size
 };
 
-Loaded load(const QString &path, QSize shownArea);
+// The part of the upright picture `wanted` asks for, moved as little as it
+// takes to lie within the picture and cut to its size: a picture no larger
+// than the box always shows from its top-left.
+Loaded load(const QString &path, const QRect &wanted);
+
+// The top-left corner of at most `shownArea`.
+inline Loaded load(const QString &path, QSize shownArea)
+{
+    return load(path, QRect(QPoint(0, 0), shownArea));
+}
 
 // The text of a refusal: the file's name, then why it cannot be shown.
 inline QString refusal(const QString &path, const QString &reason)
@@ -31,12 +44,12 @@ namespace picture {
 // What the program and this library must agree on: the functions below and
 // Loaded. Raised with every change to them, so that a program never calls a
 // library built from other sources than its own.
-constexpr int InterfaceVersion = 1;
+constexpr int InterfaceVersion = 2;
 
 } // namespace picture
 
 // load() under a plain name, for the program, which loads this library on its
 // first image input rather than at start (PictureInputModule), and asks it
 // its InterfaceVersion first.
-extern "C" void picture_load(const QString &path, QSize shownArea, picture::Loaded &out);
+extern "C" void picture_load(const QString &path, const QRect &wanted, picture::Loaded &out);
 extern "C" int picture_interface_version();

@@ -6,15 +6,21 @@
 
 picture::Loaded PictureInputModule::load(const QString &path, QSize shownArea)
 {
+    return load(path, QRect(QPoint(0, 0), shownArea));
+}
+
+picture::Loaded PictureInputModule::load(const QString &path, const QRect &wanted)
+{
     // Installed and built alike, the library lies at the same place relative
     // to the program's own folder (picture/CMakeLists.txt names it).
     static const PictureLibrary library(QCoreApplication::applicationDirPath()
                                         + QStringLiteral("/../" RGBSEP_PICTURE_LIBRARY));
-    if (!library.entry())
-        return {{}, picture::refusal(path, QStringLiteral("the part of this program that reads pictures cannot be "
-                                                          "loaded (%1).")
-                                               .arg(library.failure()))};
     picture::Loaded loaded;
-    library.entry()(path, shownArea, loaded);
+    if (!library.entry())
+        loaded.error = picture::refusal(path, QStringLiteral("the part of this program that reads pictures cannot be "
+                                                             "loaded (%1).")
+                                                  .arg(library.failure()));
+    else
+        library.entry()(path, wanted, loaded);
     return loaded;
 }

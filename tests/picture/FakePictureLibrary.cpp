@@ -5,7 +5,7 @@
 
 #include <cstdlib>
 
-void picture_load(const QString &, QSize, picture::Loaded &)
+void picture_load(const QString &, const QRect &, picture::Loaded &)
 {
     std::abort();
 }

@@ -11,7 +11,7 @@ Read read(Reader reader, const QString &path, QSize shown)
     if (!file.open(QIODevice::ReadOnly))
         result.error = file.errorString();
     else
-        result.error = reader(file, shown, result.stored);
+        result.error = reader(file, QRect(QPoint(0, 0), shown), result.stored);
     return result;
 }
 

@@ -17,7 +17,7 @@
 
 namespace readerchecks {
 
-using Reader = QString (*)(QIODevice &, QSize, picture::StoredPicture &);
+using Reader = QString (*)(QIODevice &, const QRect &, picture::StoredPicture &);
 
 // What one read through a reader gave: the picture as stored, and why it was
 // refused (empty when it was read).
@@ -27,6 +27,7 @@ struct Read
     QString error;
 };
 
+// The top-left corner of at most `shown`.
 Read read(Reader reader, const QString &path, QSize shown);
 
 // Empty when a later read gave what the first gave; otherwise how it differs.

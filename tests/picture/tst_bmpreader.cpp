@@ -138,7 +138,7 @@ QString read(const QByteArray &file, StoredPicture &out)
     QBuffer buffer;
     buffer.setData(file);
     buffer.open(QIODevice::ReadOnly);
-    return picture::readBmp(buffer, Shown, out);
+    return picture::readBmp(buffer, QRect(QPoint(0, 0), Shown), out);
 }
 
 } // namespace
@@ -392,7 +392,7 @@ void TestBmpReader::madeByImageMagick()
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadOnly));
     StoredPicture out;
-    QCOMPARE(picture::readBmp(file, Shown, out), QString());
+    QCOMPARE(picture::readBmp(file, QRect(QPoint(0, 0), Shown), out), QString());
     QCOMPARE(out.size, QSize(300, 200));
     QCOMPARE(out.region, QRect(QPoint(0, 0), Shown));
     QCOMPARE(reference::difference(out.pixels, reference::magick(path, QRect(QPoint(0, 0), out.region.size())), tolerance), QString());

@@ -86,6 +86,8 @@ private slots:
     void turnedByTheReader_data();
     void turnedByTheReader();
     void largeGridWithinBudget();
+    void showsAnyPart_data();
+    void showsAnyPart();
     void madeByOthers_data();
     void madeByOthers();
     void loadsInSrgb_data();
@@ -213,7 +215,7 @@ void TestHeifReader::matchesReference()
     const StoredPicture &first = reads.first.stored;
 
     QCOMPARE(uprightSize(first.size, first.orientation), size);
-    QCOMPARE(first.region, storedRegion(first.size, first.orientation, Shown));
+    QCOMPARE(first.region, storedRegion(first.size, first.orientation, QRect(QPoint(0, 0), Shown)));
     QCOMPARE(first.iccProfile, hasProfile ? m_files.bytes("swapped.icc") : QByteArray());
 
     QByteArray magickSize;
@@ -303,6 +305,47 @@ void TestHeifReader::largeGridWithinBudget()
     run("heif-convert", {"--quiet", m_files.path("phone-grid.heic"), m_files.path("reference.png")});
     const QImage expected = magick(m_files.path("reference.png"), QRect(QPoint(0, 0), Shown));
     QCOMPARE(difference(upright(result.stored.pixels, result.stored.orientation), expected, 2, 2), QString());
+}
+
+// A part away from the top-left, moved within the picture where it would
+// reach past it, as heif-convert's decode of the whole file has it there.
+void TestHeifReader::showsAnyPart_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QPoint>("offset");  // where the box's top-left is asked for
+    QTest::addColumn<QRect>("part");     // where it lies, in the upright picture
+
+    // 300 x 200, or 200 x 300 upright: the box reaches to (119, 51), or (19, 151).
+    QTest::newRow("whole, inside") << "rgb8.heic" << QPoint(70, 30) << QRect(70, 30, 181, 149);
+    QTest::newRow("whole, past the bottom-right") << "rgb8.heic" << QPoint(900, 900) << QRect(119, 51, 181, 149);
+    QTest::newRow("whole from a phone, turned, inside") << "phone.heic" << QPoint(10, 100)
+                                                       << QRect(10, 100, 181, 149);
+    QTest::newRow("grid, inside, across tiles") << "grid64.heic" << QPoint(70, 30) << QRect(70, 30, 181, 149);
+    QTest::newRow("grid, before the top-left") << "grid64.heic" << QPoint(-8, -1) << QRect(0, 0, 181, 149);
+    QTest::newRow("grid turned by irot 1, past the bottom") << "grid64-irot1.heic" << QPoint(5, 400)
+                                                            << QRect(5, 151, 181, 149);
+    QTest::newRow("grid mirrored by imir 1, inside") << "grid64-imir1.heic" << QPoint(100, 20)
+                                                     << QRect(100, 20, 181, 149);
+    // 200 x 120 cropped, then 120 x 200 upright: narrower than the box.
+    QTest::newRow("grid cropped and turned, inside") << "grid64-clap-irot1.heic" << QPoint(30, 30)
+                                                     << QRect(0, 30, 120, 149);
+    QTest::newRow("AVIF grid, 10-bit, past the right") << "grid-10bit.avif" << QPoint(200, 10)
+                                                       << QRect(119, 10, 181, 149);
+}
+
+void TestHeifReader::showsAnyPart()
+{
+    QFETCH(QString, file);
+    QFETCH(QPoint, offset);
+    QFETCH(QRect, part);
+
+    const Loaded loaded = load(m_files.path(file), QRect(offset, Shown));
+    QCOMPARE(loaded.error, QString());
+    QCOMPARE(loaded.part, part);
+    run("heif-convert", {"--quiet", m_files.path(file), m_files.path("reference.png")});
+    QCOMPARE(loaded.whole, QImage(m_files.path("reference.png")).size());
+    const QImage expected = magick(m_files.path("reference.png"), part);
+    QCOMPARE(difference(loaded.picture, expected, 2, 2), QString());
 }
 
 void TestHeifReader::madeByOthers_data()

@@ -78,12 +78,46 @@ private slots:
 
         QCOMPARE(picture::uprightSize(size, orientation), drawn(upright).size());
         // A box larger than the picture shows all of it.
-        QCOMPARE(picture::storedRegion(size, orientation, QSize(10, 10)), stored.rect());
+        QCOMPARE(picture::storedRegion(size, orientation, QRect(0, 0, 10, 10)), stored.rect());
         QCOMPARE(picture::upright(stored, orientation), drawn(upright));
 
-        const QRect region = picture::storedRegion(size, orientation, QSize(2, 1));
+        const QRect region = picture::storedRegion(size, orientation, QRect(0, 0, 2, 1));
         QCOMPARE(region, twoByOneRegion);
         QCOMPARE(picture::upright(stored.copy(region), orientation), drawn({upright.first().left(2)}));
+
+        // A part anywhere in the upright picture comes from the stored pixels
+        // that turn into it.
+        const QImage whole = drawn(upright);
+        for (int y = 0; y < whole.height(); ++y)
+            for (int x = 0; x + 1 < whole.width(); ++x) {
+                const QRect part(x, y, 2, 1);
+                const QImage got = picture::upright(stored.copy(picture::storedRegion(size, orientation, part)),
+                                                    orientation);
+                QVERIFY2(got == whole.copy(part), qPrintable(QStringLiteral("at %1, %2").arg(x).arg(y)));
+            }
+    }
+
+    // The part asked for moves into the picture; it never reaches past it.
+    void parts_stay_within_the_picture_data()
+    {
+        QTest::addColumn<int>("tag");
+        QTest::addColumn<QRect>("wanted");
+        QTest::addColumn<QRect>("part");  // in the upright picture, 4 x 3 as stored
+        QTest::newRow("inside") << 1 << QRect(1, 1, 2, 2) << QRect(1, 1, 2, 2);
+        QTest::newRow("past the right and bottom") << 1 << QRect(3, 5, 2, 2) << QRect(2, 1, 2, 2);
+        QTest::newRow("before the left and top") << 1 << QRect(-4, -1, 2, 2) << QRect(0, 0, 2, 2);
+        QTest::newRow("wider than the picture") << 1 << QRect(2, 1, 9, 2) << QRect(0, 1, 4, 2);
+        QTest::newRow("larger than the picture") << 1 << QRect(5, 5, 9, 9) << QRect(0, 0, 4, 3);
+        QTest::newRow("turned: upright 3 x 4") << 6 << QRect(3, 5, 2, 2) << QRect(1, 2, 2, 2);
+        QTest::newRow("no box") << 1 << QRect(2, 2, 0, 0) << QRect(2, 2, 0, 0);
+    }
+
+    void parts_stay_within_the_picture()
+    {
+        QFETCH(int, tag);
+        QFETCH(QRect, wanted);
+        QFETCH(QRect, part);
+        QCOMPARE(picture::uprightPart(QSize(4, 3), picture::orientationFromTag(tag), wanted), part);
     }
 
     void tag_values_data()

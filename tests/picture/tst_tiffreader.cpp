@@ -74,7 +74,7 @@ QString read(const QString &path, StoredPicture &out, QSize shown = Shown)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return QStringLiteral("cannot open");
-    return picture::readTiff(file, shown, out);
+    return picture::readTiff(file, QRect(QPoint(0, 0), shown), out);
 }
 
 } // namespace
@@ -202,7 +202,7 @@ void TestTiffReader::kinds()
     QCOMPARE(read(path, out), QString());
     QCOMPARE(out.size, QSize(300, 200));
     QCOMPARE(out.orientation, orientation);
-    QCOMPARE(out.region, picture::storedRegion(out.size, orientation, Shown));
+    QCOMPARE(out.region, picture::storedRegion(out.size, orientation, QRect(QPoint(0, 0), Shown)));
     QCOMPARE(out.model, model);
     QCOMPARE(out.pixels.size(), out.region.size());
 
