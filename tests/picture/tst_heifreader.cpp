@@ -177,6 +177,14 @@ void TestHeifReader::initTestCase()
     for (const char *name : {"saturated10-prophoto", "saturated10-p3", "saturated12-prophoto-grid"})
         run("avifdec", {"-d", "16", m_files.path(QStringLiteral("%1.avif").arg(name)),
                         m_files.path(QStringLiteral("%1-avifdec.png").arg(name))});
+    // Monochrome in linear light, whose shadows a rounding to 8 bits moves most;
+    // libavif writes it as RGB, and without its grey profile, which RGB cannot carry.
+    run("convert", {"-size", "300x200", "gradient:black-white", "-colorspace", "Gray", "-depth", "16",
+                    m_files.path("grey16.png")});
+    run("avifenc", {"-l", "-d", "10", "-y", "400", "--icc", m_files.path("linear-grey.icc"), m_files.path("grey16.png"),
+                    m_files.path("grey10-linear.avif")});
+    run("avifdec", {"-d", "16", "--ignore-icc", m_files.path("grey10-linear.avif"), m_files.path("grey10-rgb.png")});
+    run("convert", {m_files.path("grey10-rgb.png"), "-channel", "R", "-separate", m_files.path("grey10-avifdec.png")});
 }
 
 void TestHeifReader::matchesReference_data()
@@ -375,6 +383,8 @@ void TestHeifReader::loadsInSrgb_data()
         << "saturated10-p3.avif" << "display-p3.icc" << "saturated10-p3-avifdec.png" << 1;
     QTest::newRow("AVIF 12-bit grid in ProPhoto RGB, saturated")
         << "saturated12-prophoto-grid.avif" << "prophoto.icc" << "saturated12-prophoto-grid-avifdec.png" << 1;
+    QTest::newRow("monochrome AVIF 10-bit with a linear grey profile")
+        << "grey10-linear.avif" << "linear-grey.icc" << "grey10-avifdec.png" << 1;
 }
 
 void TestHeifReader::loadsInSrgb()
