@@ -152,14 +152,14 @@ struct Plane
     int height = 0;
 
     bool covers(QRect area) const { return data && width > area.right() && height > area.bottom(); }
-    int eightBits(int x, int y) const
+    // The sample scaled to `depth` bits (8 or 16), the plane's largest to the depth's.
+    int scaled(int x, int y, int depth) const
     {
         const uint8_t *line = data + qsizetype(y) * stride;
-        if (bits <= 8)
-            return line[x];
-        const int max = (1 << bits) - 1;
-        const int value = std::min(int(reinterpret_cast<const uint16_t *>(line)[x]), max);
-        return (value * 255 + max / 2) / max;
+        const qint64 max = (qint64(1) << bits) - 1;
+        const qint64 value = bits <= 8 ? line[x] : std::min(qint64(reinterpret_cast<const uint16_t *>(line)[x]), max);
+        const qint64 top = (qint64(1) << depth) - 1;
+        return int((value * top + max / 2) / max);
     }
 };
 
@@ -175,6 +175,13 @@ Plane planeOf(const HeifLibrary &lib, const heif_image *image, heif_channel chan
     if (plane.bits < 1 || plane.bits > 16)
         plane.data = nullptr;
     return plane;
+}
+
+// Samples deeper than 8 bits stay deep where a profile converts them, so
+// that the conversion starts from the file's own precision.
+QImage::Format keptFormat(int bits, const QByteArray &iccProfile)
+{
+    return bits > 8 && !iccProfile.isEmpty() ? QImage::Format_RGBA64 : QImage::Format_ARGB32;
 }
 
 // Keeps the calling thread on one of its processors while it lives. dav1d
@@ -214,12 +221,12 @@ private:
 };
 
 // Decodes the picture, which the file says is `whole` pixels, and copies its
-// `from` into `into` at `at`: as stored where `asStored`, else turned and
-// cropped by libheif. libheif 1.15 turns
-// the decoder's YCbCr into RGB planes of the same depth whatever it is asked
-// for (monochrome stays one plane), and only then, on request, interleaves
-// them into yet another whole copy: the planes are taken as they come, and
-// only the shown part is read from them.
+// `from` into `into` at `at` (Format_ARGB32, or Format_RGBA64 to keep samples
+// deeper than 8 bits): as stored where `asStored`, else turned and cropped by
+// libheif. libheif 1.15 turns the decoder's YCbCr into RGB planes of the same
+// depth whatever it is asked for (monochrome stays one plane), and only then,
+// on request, interleaves them into yet another whole copy: the planes are
+// taken as they come, and only the shown part is read from them.
 QString decodeInto(const HeifLibrary &lib, const heif_image_handle *handle, QSize whole, QRect from, QImage &into,
                    QPoint at, const Source &input, bool asStored = false)
 {
@@ -256,13 +263,20 @@ QString decodeInto(const HeifLibrary &lib, const heif_image_handle *handle, QSiz
     if (!std::all_of(colour, colour + 3, [&](const Plane &plane) { return plane.covers(claimed); })
         || (alpha.data && !alpha.covers(claimed)))
         return reasons::damaged(QStringLiteral("HEIF"), QStringLiteral("its picture is smaller than its header says"));
+    const bool deep = into.format() == QImage::Format_RGBA64;
+    const int depth = deep ? 16 : 8;
     for (int y = 0; y < from.height(); ++y) {
         const int row = from.top() + y;
-        auto *line = reinterpret_cast<QRgb *>(into.scanLine(at.y() + y)) + at.x();
+        uchar *line = into.scanLine(at.y() + y);
         for (int x = 0; x < from.width(); ++x) {
             const int column = from.left() + x;
-            line[x] = qRgba(colour[0].eightBits(column, row), colour[1].eightBits(column, row),
-                            colour[2].eightBits(column, row), alpha.data ? alpha.eightBits(column, row) : 255);
+            const int red = colour[0].scaled(column, row, depth), green = colour[1].scaled(column, row, depth),
+                      blue = colour[2].scaled(column, row, depth);
+            const int opacity = alpha.data ? alpha.scaled(column, row, depth) : (1 << depth) - 1;
+            if (deep)
+                reinterpret_cast<QRgba64 *>(line)[at.x() + x] = QRgba64::fromRgba64(red, green, blue, opacity);
+            else
+                reinterpret_cast<QRgb *>(line)[at.x() + x] = qRgba(red, green, blue, opacity);
         }
     }
     return {};
@@ -329,7 +343,7 @@ QString readWhole(const HeifLibrary &lib, QIODevice &file, HeifPrimary &primary,
     out.model = ColourModel::Rgb;
     out.iccProfile = profile(lib, handle.get());
     out.locate(out.size, out.orientation, wanted);
-    if (QString refusal = out.allocate(); !refusal.isEmpty())
+    if (QString refusal = out.allocate(keptFormat(bits, out.iccProfile)); !refusal.isEmpty())
         return refusal;
     const QSize whole = asStored ? stored : out.size;
     return decodeInto(lib, handle.get(), whole, out.region.translated(origin), out.pixels, QPoint(0, 0), input,
@@ -343,8 +357,6 @@ QString readGrid(const HeifLibrary &lib, QIODevice &file, const HeifPrimary &gri
 {
     out.locate(grid.crop().size(), grid.orientation(), wanted);
     out.model = ColourModel::Rgb;
-    if (QString refusal = out.allocate(); !refusal.isEmpty())
-        return refusal;
     Source input;
     input.file = &file;
     const QSize tile = grid.tileSize();
@@ -375,15 +387,21 @@ QString readGrid(const HeifLibrary &lib, QIODevice &file, const HeifPrimary &gri
             if (lib.heif_image_handle_get_width(handle.get()) != tile.width()
                 || lib.heif_image_handle_get_height(handle.get()) != tile.height())
                 return reasons::damaged(QStringLiteral("HEIF"), QStringLiteral("a tile is not the grid's size"));
-            const bool deep = lib.heif_image_handle_get_luma_bits_per_pixel(handle.get()) > 8;
+            const int bits = lib.heif_image_handle_get_luma_bits_per_pixel(handle.get());
+            const bool deep = bits > 8;
             const bool alpha = lib.heif_image_handle_has_alpha_channel(handle.get());
             if (QString refused = MemoryRule::onTrust(out.size.width(), out.size.height(),
                                                      decodeCost(qint64(tile.width()) * tile.height(), deep, alpha)
                                                          + 2 * tileFile.size());
                 !refused.isEmpty())
                 return refused;
-            if (out.iccProfile.isNull())
+            // Every tile carries the grid's colour: the first one tells how
+            // the corner is kept.
+            if (out.pixels.isNull()) {
                 out.iccProfile = profile(lib, handle.get());
+                if (QString refusal = out.allocate(keptFormat(bits, out.iccProfile)); !refusal.isEmpty())
+                    return refusal;
+            }
             if (QString problem = decodeInto(lib, handle.get(), tile, part.translated(-cell.topLeft()), out.pixels,
                                              part.topLeft() - onGrid.topLeft(), input);
                 !problem.isEmpty())
@@ -395,11 +413,15 @@ QString readGrid(const HeifLibrary &lib, QIODevice &file, const HeifPrimary &gri
 
 bool allGrey(const QImage &pixels)
 {
+    const bool deep = pixels.format() == QImage::Format_RGBA64;
     for (int y = 0; y < pixels.height(); ++y) {
-        const auto *line = reinterpret_cast<const QRgb *>(pixels.constScanLine(y));
-        if (!std::all_of(line, line + pixels.width(),
-                         [](QRgb p) { return qRed(p) == qGreen(p) && qGreen(p) == qBlue(p); }))
-            return false;
+        const uchar *line = pixels.constScanLine(y);
+        for (int x = 0; x < pixels.width(); ++x) {
+            const QRgba64 p = deep ? reinterpret_cast<const QRgba64 *>(line)[x]
+                                   : QRgba64::fromArgb32(reinterpret_cast<const QRgb *>(line)[x]);
+            if (p.red() != p.green() || p.green() != p.blue())
+                return false;
+        }
     }
     return true;
 }

@@ -159,4 +159,10 @@ QByteArray proPhoto()
     return matrixProfile(*cmsD50_xyY(), romm, LcmsToneCurve(cmsBuildGamma(nullptr, 1.8)));
 }
 
+QByteArray displayP3()
+{
+    const cmsCIExyYTRIPLE p3{{0.680, 0.320, 1.0}, {0.265, 0.690, 1.0}, {0.150, 0.060, 1.0}};
+    return matrixProfile(D65, p3, srgbCurve());
+}
+
 } // namespace testprofiles

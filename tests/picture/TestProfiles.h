@@ -26,5 +26,7 @@ QByteArray raisedBlackDeclaringRelativeColorimetric();
 QByteArray srgb();
 // ProPhoto RGB: ROMM primaries, D50 white, gamma 1.8.
 QByteArray proPhoto();
+// Display P3: DCI-P3 primaries, D65 white, sRGB's curve.
+QByteArray displayP3();
 
 } // namespace testprofiles

@@ -101,6 +101,8 @@ void TestHeifReader::initTestCase()
     m_files.write("swapped.icc", testprofiles::swappedRedGreen());
     m_files.write("srgb.icc", testprofiles::srgb());
     m_files.write("linear-grey.icc", testprofiles::linearGrey());
+    m_files.write("prophoto.icc", testprofiles::proPhoto());
+    m_files.write("display-p3.icc", testprofiles::displayP3());
 
     const QStringList alpha{"-alpha", "set", "-channel", "A", "-fx", "0.2 + 0.8 * i / w", "+channel"};
     source("rgb8.png", {"-depth", "8"});
@@ -161,6 +163,30 @@ void TestHeifReader::initTestCase()
     run("avifenc", {"-d", "8", "--grid", "2x2", m_files.path("alpha-swapped.png"), m_files.path("grid-alpha.avif")});
     run("avifenc", {"-d", "8", "--grid", "2x2", "--irot", "1", m_files.path("alpha-swapped.png"),
                     m_files.path("grid-alpha-irot1.avif")});
+
+    // Saturated and dark colours in a wide profile, where 8-bit samples are
+    // more than a level off once converted. Lossless, each with libavif's own
+    // 16-bit decode of the samples the file holds.
+    run("convert", {"-size", "300x200", "xc:", "-sparse-color", "Bilinear",
+                    "0,0 red 299,0 lime 0,199 blue 299,199 black", "-depth", "16", m_files.path("saturated16.png")});
+    run("avifenc", {"-l", "-d", "10", "--icc", m_files.path("prophoto.icc"), m_files.path("saturated16.png"),
+                    m_files.path("saturated10-prophoto.avif")});
+    // Display P3 named by the colour box (primaries 12, sRGB's curve 13) instead.
+    run("avifenc", {"-l", "-d", "10", "--cicp", "12/13/0", m_files.path("saturated16.png"),
+                    m_files.path("saturated10-p3.avif")});
+    run("avifenc", {"-l", "-d", "12", "--grid", "2x2", "--icc", m_files.path("prophoto.icc"),
+                    m_files.path("saturated16.png"), m_files.path("saturated12-prophoto-grid.avif")});
+    for (const char *name : {"saturated10-prophoto", "saturated10-p3", "saturated12-prophoto-grid"})
+        run("avifdec", {"-d", "16", m_files.path(QStringLiteral("%1.avif").arg(name)),
+                        m_files.path(QStringLiteral("%1-avifdec.png").arg(name))});
+    // Monochrome in linear light, whose shadows a rounding to 8 bits moves most;
+    // libavif writes it as RGB, and without its grey profile, which RGB cannot carry.
+    run("convert", {"-size", "300x200", "gradient:black-white", "-colorspace", "Gray", "-depth", "16",
+                    m_files.path("grey16.png")});
+    run("avifenc", {"-l", "-d", "10", "-y", "400", "--icc", m_files.path("linear-grey.icc"), m_files.path("grey16.png"),
+                    m_files.path("grey10-linear.avif")});
+    run("avifdec", {"-d", "16", "--ignore-icc", m_files.path("grey10-linear.avif"), m_files.path("grey10-rgb.png")});
+    run("convert", {m_files.path("grey10-rgb.png"), "-channel", "R", "-separate", m_files.path("grey10-avifdec.png")});
 }
 
 void TestHeifReader::matchesReference_data()
@@ -385,14 +411,23 @@ void TestHeifReader::loadsInSrgb_data()
 {
     QTest::addColumn<QString>("file");
     QTest::addColumn<QString>("profile");
-    QTest::addColumn<QString>("decoded");  // what ImageMagick converts: heif-convert's decode, or the lossless source
+    QTest::addColumn<QString>("decoded");  // what ImageMagick converts: heif-convert's decode, or another
+    QTest::addColumn<int>("levels");       // how far off a colour may be
 
-    QTest::newRow("HEIC with alpha and a swapped profile") << "alpha-swapped.heic" << "swapped.icc" << QString();
-    QTest::newRow("AVIF with alpha and a swapped profile") << "alpha-swapped.avif" << "swapped.icc" << QString();
+    QTest::newRow("HEIC with alpha and a swapped profile") << "alpha-swapped.heic" << "swapped.icc" << QString() << 4;
+    QTest::newRow("AVIF with alpha and a swapped profile") << "alpha-swapped.avif" << "swapped.icc" << QString() << 4;
     // Monochrome: libheif hands it over as RGB, which a grey profile does not
     // fit. heif-convert 1.15 cannot write it with its profile, so it is lossless.
     QTest::newRow("monochrome HEIC with a linear grey profile")
-        << "grey-linear.heic" << "linear-grey.icc" << "grey-linear.png";
+        << "grey-linear.heic" << "linear-grey.icc" << "grey-linear.png" << 4;
+    QTest::newRow("AVIF 10-bit in ProPhoto RGB, saturated")
+        << "saturated10-prophoto.avif" << "prophoto.icc" << "saturated10-prophoto-avifdec.png" << 1;
+    QTest::newRow("AVIF 10-bit in Display P3 by its colour box, saturated")
+        << "saturated10-p3.avif" << "display-p3.icc" << "saturated10-p3-avifdec.png" << 1;
+    QTest::newRow("AVIF 12-bit grid in ProPhoto RGB, saturated")
+        << "saturated12-prophoto-grid.avif" << "prophoto.icc" << "saturated12-prophoto-grid-avifdec.png" << 1;
+    QTest::newRow("monochrome AVIF 10-bit with a linear grey profile")
+        << "grey10-linear.avif" << "linear-grey.icc" << "grey10-avifdec.png" << 1;
 }
 
 void TestHeifReader::loadsInSrgb()
@@ -400,6 +435,7 @@ void TestHeifReader::loadsInSrgb()
     QFETCH(QString, file);
     QFETCH(QString, profile);
     QFETCH(QString, decoded);
+    QFETCH(int, levels);
 
     const Loaded loaded = load(m_files.path(file), Shown);
     QCOMPARE(loaded.error, QString());
@@ -409,7 +445,7 @@ void TestHeifReader::loadsInSrgb()
     }
     const QImage expected = magick(m_files.path(decoded), QRect(QPoint(0, 0), Shown),
                                    {"-profile", m_files.path(profile), "-profile", m_files.path("srgb.icc")});
-    QCOMPARE(reference::difference(loaded.picture, expected, 4, 4), QString());
+    QCOMPARE(reference::difference(loaded.picture, expected, levels, 4), QString());
 }
 
 void TestHeifReader::refuses_data()
