@@ -13,6 +13,10 @@ QAccessibleInterface *accessibleControl(const QString &className, QObject *objec
         return new QAccessibleWidget(static_cast<QWidget *>(object), QAccessible::Graphic);
     if (className == QLatin1String("CaptionLabel"))
         return new CaptionLabelAccessible(static_cast<CaptionLabel *>(object));
+    // A text box is editable text from the start, though its editor, which a
+    // screen reader meets once the box shows, is made only then.
+    if (className == QLatin1String("TextBox"))
+        return new QAccessibleWidget(static_cast<QWidget *>(object), QAccessible::EditableText);
     return nullptr;
 }
 

@@ -5,6 +5,7 @@
 #include "Form1.h"
 #include "ModalAnswer.h"
 #include "PictureBox.h"
+#include "TextBox.h"
 
 #include <QFileDialog>
 #include <QLineEdit>

@@ -100,11 +100,13 @@ private slots:
         QWidget *control = w.get(name.toLatin1());
         QImage shown;
         QColor background;
-        if (auto *edit = qobject_cast<QPlainTextEdit *>(control)) {
+        if (auto *tip = qobject_cast<TextBox *>(control)) {
             // The tip's small font draws no stroke solid; a filled square has a
             // core in the full text colour.
-            edit->setPlainText(QStringLiteral("\u25A0\u25A0"));
-            edit->show();
+            tip->setText(QStringLiteral("\u25A0\u25A0"));
+            tip->show();
+            auto *edit = tip->findChild<QPlainTextEdit *>();
+            QVERIFY(edit);
             shown = edit->viewport()->grab().toImage();
             background = edit->palette().color(QPalette::Base);
         } else {

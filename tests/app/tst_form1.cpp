@@ -1,6 +1,7 @@
 #include "ApplicationSetup.h"
 #include "FormWindow.h"
 
+#include <QAccessible>
 #include <QFile>
 #include <QImageReader>
 #include <QMessageBox>
@@ -188,7 +189,15 @@ private slots:
             QCOMPARE(label->frameShadow(), QFrame::Sunken);
         } else if (auto *button = qobject_cast<QPushButton *>(widget)) {
             QCOMPARE(button->text(), text);
-        } else if (auto *edit = qobject_cast<QPlainTextEdit *>(widget)) {
+        } else if (auto *textBox = qobject_cast<TextBox *>(widget)) {
+            QCOMPARE(textBox->toPlainText(), text);
+            // Its editor is made when it first shows, and then holds what the
+            // box held.
+            QVERIFY(!textBox->findChild<QPlainTextEdit *>());
+            textBox->show();
+            auto *edit = textBox->findChild<QPlainTextEdit *>();
+            QVERIFY(edit);
+            QCOMPARE(edit->geometry(), textBox->rect());
             QCOMPARE(edit->toPlainText(), text);
             QCOMPARE(edit->palette().color(QPalette::Base), back);
             QCOMPARE(edit->lineWrapMode(), QPlainTextEdit::WidgetWidth);
@@ -562,7 +571,7 @@ private slots:
         QFETCH(float, y);
         QFETCH(bool, visible);
         Window w;
-        auto *tip = w.get<QPlainTextEdit>("Text1");
+        auto *tip = w.get<TextBox>("Text1");
         tip->show();  // so that hiding shows too
         emit w.get<CommandButton>(button.toLatin1())->MouseMove(Qt::NoButton, Qt::NoModifier, x, y);
 
@@ -590,10 +599,12 @@ private slots:
         QFETCH(QString, button);
         QFETCH(int, wordsShown);
         Window w;
-        auto *tip = w.get<QPlainTextEdit>("Text1");
         // Not where another test leaves the pointer: a move to it would be no move.
         QTest::mouseMove(w.get(button.toLatin1()), QPoint(6, 6));
-        QTRY_VERIFY(tip->isVisible());
+        QTRY_VERIFY(w.get("Text1")->isVisible());
+        // The editor that draws the box, made as the box showed.
+        auto *tip = w.get("Text1")->findChild<QPlainTextEdit *>();
+        QVERIFY(tip);
         const QString text = QString::fromUtf8(QTest::currentDataTag());
         QCOMPARE(tip->toPlainText(), text);
         const QFontInfo font(tip->font());
@@ -653,7 +664,7 @@ private slots:
     void help_tip_follows_the_pointer()
     {
         Window w;
-        auto *tip = w.get<QPlainTextEdit>("Text1");
+        auto *tip = w.get<TextBox>("Text1");
         QTest::mouseMove(w.get("Command2"), QPoint(10, 10));
         QTRY_VERIFY(tip->isVisible());
         QCOMPARE(tip->pos(), QPoint(329, 24));
@@ -670,8 +681,59 @@ private slots:
         QVERIFY(tip->isVisible());
         QCOMPARE(tip->toPlainText(), QStringLiteral("R,G,B,and Reverse Pictures are drawn"));
 
-        QTest::keyClicks(tip, "typed");
+    }
+
+    // Once shown the tip is an ordinary text box: a click puts the cursor in
+    // it, typing stays until the next move over a button writes the help text
+    // again, and Tab goes on through the window both ways.
+    void help_tip_takes_typing()
+    {
+        Window w;
+        auto *tip = w.get<TextBox>("Text1");
+        // Not where another test leaves the pointer: a move to it would be no move.
+        QTest::mouseMove(w.get("Command1"), QPoint(8, 7));
+        QTRY_VERIFY(tip->isVisible());
+        w.clickAt(tip, QPoint(tip->width() / 2, tip->height() / 2));
+        QTRY_VERIFY(tip->isAncestorOf(QApplication::focusWidget()));
+        QWidget *typing = QApplication::focusWidget();
+        QTest::keyClicks(typing, "typed");
         QVERIFY(tip->toPlainText().contains("typed"));
+
+        QTest::keyClick(typing, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), w.get("Picture6"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+        QCOMPARE(QApplication::focusWidget(), typing);
+        QTest::keyClick(typing, Qt::Key_Backtab);
+        QCOMPARE(QApplication::focusWidget(), w.get("Command4"));
+        QVERIFY(tip->toPlainText().contains("typed"));
+
+        emit w.get<CommandButton>("Command1")->MouseMove(Qt::NoButton, Qt::NoModifier, 15.0f, 15.0f);
+        QCOMPARE(tip->toPlainText(), QStringLiteral("R,G,B,and Reverse Pictures are drawn"));
+    }
+
+    // A screen reader finds the tip as text named for what it is, hidden at
+    // start, and the same in the editor it lands in once the tip shows.
+    void help_tip_reads_as_text()
+    {
+        Window w;
+        auto *tip = w.get<TextBox>("Text1");
+        QAccessibleInterface *box = QAccessible::queryAccessibleInterface(tip);
+        QVERIFY(box);
+        QCOMPARE(box->role(), QAccessible::EditableText);
+        QCOMPARE(box->text(QAccessible::Name), QStringLiteral("Help tip"));
+        QVERIFY(box->state().invisible);
+
+        QTest::mouseMove(w.get("Command2"), QPoint(10, 10));
+        QTRY_VERIFY(tip->isVisible());
+        QVERIFY(!box->state().invisible);
+        QAccessibleInterface *edit = QAccessible::queryAccessibleInterface(tip->findChild<QPlainTextEdit *>());
+        QVERIFY(edit);
+        QCOMPARE(edit->role(), QAccessible::EditableText);
+        QCOMPARE(edit->text(QAccessible::Name), QStringLiteral("Help tip"));
+        QCOMPARE(edit->text(QAccessible::Description), QStringLiteral("Tells what the button under the pointer does."));
+        QVERIFY(edit->textInterface());
+        QCOMPARE(edit->textInterface()->text(0, edit->textInterface()->characterCount()),
+                 QStringLiteral("Choose a picture, and it appears at the left box."));
     }
 
     void exit_data()
