@@ -7,6 +7,7 @@
 #include "PictureBox.h"
 #include "TextBox.h"
 
+#include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMenu>
@@ -177,3 +178,10 @@ private:
 
     Message m_message;
 };
+
+// Whether a library whose path contains `library` is mapped into this process.
+inline bool mapped(const QByteArray &library)
+{
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    return maps.open(QIODevice::ReadOnly) && maps.readAll().contains(library);
+}

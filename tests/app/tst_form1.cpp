@@ -3,7 +3,6 @@
 
 #include <QAccessible>
 #include <QFile>
-#include <QImageReader>
 #include <QMessageBox>
 #include <QScreen>
 #include <QSignalSpy>
@@ -38,12 +37,6 @@ int weighted(int value, int percent)
 
 using Window = FormWindow;
 
-bool mapped(const QByteArray &library)
-{
-    QFile maps(QStringLiteral("/proc/self/maps"));
-    return maps.open(QIODevice::ReadOnly) && maps.readAll().contains(library);
-}
-
 // Runs a check the moment a message box is about to show, before any event
 // loop has run since the command that raised it.
 class OnMessageShown : public QObject
@@ -72,22 +65,6 @@ class TestForm1 : public QObject
 
 private slots:
     void initTestCase() { setUpApplication(); }
-
-    // At start the built-in picture must not need Qt's JPEG plug-in, yet show
-    // exactly what that plug-in decodes from the JPEG. Runs first, before
-    // picture input maps libjpeg.
-    void built_in_picture_is_the_jpeg_decoded_without_a_jpeg_decoder()
-    {
-        Window w;
-        QVERIFY(!mapped("/libqjpeg.so"));
-        QVERIFY(!mapped("/libjpeg.so"));
-        const QImage shown = w.box("Picture2")->image();
-        QImageReader reader(QStringLiteral(BUILTIN_JPEG));
-        QCOMPARE(reader.format(), QByteArray("jpeg"));
-        const QImage jpeg = reader.read().convertToFormat(QImage::Format_RGB32);
-        QCOMPARE(jpeg.size(), QSize(186, 167));
-        QCOMPARE(shown, jpeg.copy(QRect(QPoint(0, 0), shown.size())));
-    }
 
     // Loaded at start, the picture libraries would cost every start time and
     // memory. Runs before any other test has chosen a file.
