@@ -14,7 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     file.open(QIODevice::ReadOnly);
     const QSize shown(181, 149);
     picture::StoredPicture out;
-    const QString error = picture::readBmp(file, shown, out);
+    const QString error = picture::readBmp(file, QRect(QPoint(0, 0), shown), out);
     if (!error.isEmpty())
         return 0;
     // A picture read is the shown corner of the stored one, every pixel given.
