@@ -182,8 +182,11 @@ QString readPng(QIODevice &file, const QRect &wanted, StoredPicture &out)
         const ByteReader fields(head);
         const quint32 width = fields.u32At(16);
         const quint32 height = fields.u32At(20);
-        if (width > PNG_UINT_31_MAX || height > PNG_UINT_31_MAX)
-            return MemoryRule::pixels(width, height, MemoryRule::StreamedPixels);
+        // A picture with no rows or columns is libpng's to refuse as damaged.
+        if (width > PNG_UINT_31_MAX || height > PNG_UINT_31_MAX) {
+            if (QString refusal = MemoryRule::pixels(width, height, MemoryRule::StreamedPixels); !refusal.isEmpty())
+                return refusal;
+        }
     }
 
     Session session;

@@ -257,6 +257,7 @@ void TestPngReader::refuses_data()
         << head + be32(8 * 1024 * 1024 - 64) + "iCCPname\0\0" + QByteArray(100, 'x') << "incomplete";
     QTest::newRow("interlaced beyond 100 megapixels") << header(20000, 20000, 8, 2, 1) + chunk("IDAT", {}) << "more than";
     QTest::newRow("streamed beyond 500 megapixels") << header(30000, 20000, 8, 2, 0) + chunk("IDAT", {}) << "more than";
+    QTest::newRow("side past 2^31 with no rows") << header(0xf8fc0067, 0, 8, 2, 0) + chunk("IDAT", {}) << "damaged";
     QTest::newRow("rows wider than the budget") << header(4000000, 2, 16, 6, 0) + chunk("IDAT", {}) << "more than";
 }
 
