@@ -17,7 +17,6 @@
 #include "ShownPicture.h"
 #include "WindowEvents.h"
 
-#include <QAccessible>
 #include <QCoreApplication>
 #include <QKeySequence>
 
@@ -309,10 +308,8 @@ void Form1::describeShownPart()
                               .arg(m_shown->whole().width())
                               .arg(m_shown->whole().height());
     ui->Picture2->setToolTip(where);
+    // Qt tells screen readers of the change itself.
     ui->Picture2->setAccessibleDescription(where + QStringLiteral(". ") + m_picture2About);
-    // Qt 6.4 tells no one of a new description by itself.
-    QAccessibleEvent changed(ui->Picture2, QAccessible::DescriptionChanged);
-    QAccessible::updateAccessibility(&changed);
 }
 
 void Form1::copyPicture(const PictureBox &box)
