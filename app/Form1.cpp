@@ -14,10 +14,13 @@
 #include "ReadableText.h"
 #include "SaveFileDialog.h"
 #include "Separation.h"
+#include "ShownPicture.h"
 #include "WindowEvents.h"
 
 #include <QCoreApplication>
 #include <QKeySequence>
+
+#include <optional>
 
 namespace {
 
@@ -43,6 +46,36 @@ bool isKey(QKeyCombination key, QKeySequence::StandardKey standard, Qt::Key lett
         || QKeySequence::keyBindings(standard).contains(QKeySequence(key));
 }
 
+// Where a key moves the shown part's top-left from `at`, as in a picture
+// viewer: an arrow by a pixel, Page Up and Page Down by a page, Home and End
+// to the top-left and bottom-right corners. None for any other key.
+std::optional<QPoint> movedByKey(QKeyCombination key, QPoint at, QSize whole, int page)
+{
+    if (key.keyboardModifiers() & ~Qt::KeyboardModifiers(Qt::KeypadModifier))
+        return std::nullopt;
+    switch (key.key()) {
+    case Qt::Key_Left:
+        return at - QPoint(1, 0);
+    case Qt::Key_Right:
+        return at + QPoint(1, 0);
+    case Qt::Key_Up:
+        return at - QPoint(0, 1);
+    case Qt::Key_Down:
+        return at + QPoint(0, 1);
+    case Qt::Key_PageUp:
+        return at - QPoint(0, page);
+    case Qt::Key_PageDown:
+        return at + QPoint(0, page);
+    case Qt::Key_Home:
+        return QPoint(0, 0);
+    case Qt::Key_End:
+        // As far as the picture's edges let the part go.
+        return QPoint(whole.width(), whole.height());
+    default:
+        return std::nullopt;
+    }
+}
+
 } // namespace
 
 Form1::Form1(QWidget *parent)
@@ -50,7 +83,11 @@ Form1::Form1(QWidget *parent)
     , ui(std::make_unique<Ui::Form1>())
 {
     ui->setupUi(this);
+    m_shown = std::make_unique<ShownPicture>(ui->Picture2->contentsRect().size());
+    m_picture2About = ui->Picture2->accessibleDescription();
     ui->Picture2->setPicture(BuiltInPicture::image());
+    m_shown->showImage(BuiltInPicture::image());
+    describeShownPart();
     for (QLabel *label : {ui->Label1, ui->Label2, ui->Label3, ui->Label4, ui->Label5}) {
         QFont font = label->font();
         font.setPointSizeF(TitlePointSize);
@@ -85,6 +122,8 @@ void Form1::route()
     connect(ui->HScroll2, &QScrollBar::valueChanged, this, &Form1::HScroll2_Change);
     connect(ui->HScroll3, &QScrollBar::valueChanged, this, &Form1::HScroll3_Change);
     connect(ui->Picture2, &PictureBox::MouseDown, this, &Form1::Picture2_MouseDown);
+    connect(ui->Picture2, &PictureBox::MouseWheel, this, &Form1::Picture2_MouseWheel);
+    connect(ui->Picture2, &PictureBox::KeyDown, this, &Form1::Picture2_KeyDown);
     for (PictureBox *box : {ui->Picture1, ui->Picture2, ui->Picture3, ui->Picture4, ui->Picture5, ui->Picture6})
         connect(box, &PictureBox::ContextMenu, this, [this, box](QPoint at) { Picture_ContextMenu(*box, at); });
     auto *events = new WindowEvents(this);
@@ -152,6 +191,19 @@ void Form1::Picture2_MouseDown(Qt::MouseButton, Qt::KeyboardModifiers, float x, 
     ui->Label3->setCaption(QString::fromStdString(texts.blue));
 }
 
+void Form1::Picture2_MouseWheel(int dx, int dy)
+{
+    moveShownPart(m_shown->part().topLeft() + QPoint(dx, dy));
+}
+
+void Form1::Picture2_KeyDown(QKeyCombination key)
+{
+    const std::optional<QPoint> to
+        = movedByKey(key, m_shown->part().topLeft(), m_shown->whole(), ui->Picture2->contentsRect().height());
+    if (to)
+        moveShownPart(*to);
+}
+
 // A right press on Picture2 probes first and then opens the menu, so the
 // values stay readable beside it: every box answers a right press alike.
 void Form1::Picture_ContextMenu(PictureBox &box, QPoint at)
@@ -199,6 +251,7 @@ void Form1::inputFile(const QString &path)
         MessageBox::warn(this, loaded.error);
         return;
     }
+    m_shown->showFile(path, loaded);
     showInput(loaded.picture);
 }
 
@@ -208,10 +261,11 @@ void Form1::inputTransferred(const TransferredPicture &data)
         MessageBox::warn(this, picture::refusal(data.name, data.reason));
     else if (!data.path.isEmpty())
         inputFile(data.path);
-    else
-        // Only the corner the box shows is kept: a whole screenshot would
-        // stay in memory for nothing.
-        showInput(data.image.copy(data.image.rect() & QRect(QPoint(0, 0), ui->Picture2->contentsRect().size())));
+    else {
+        // Kept whole, as a file stays on disk: the shown part may move over it.
+        m_shown->showImage(data.image);
+        showInput(data.image.copy(m_shown->part()));
+    }
 }
 
 // Wipes the results of earlier commands, so the next separation starts clean.
@@ -223,6 +277,39 @@ void Form1::showInput(const QImage &picture)
     ui->Label1->setCaption(QStringLiteral("R"));
     ui->Label2->setCaption(QStringLiteral("G"));
     ui->Label3->setCaption(QStringLiteral("B"));
+    describeShownPart();
+}
+
+// The results are of the part shown before: a move clears them as image
+// input does. A move that changes nothing clears nothing.
+void Form1::moveShownPart(QPoint topLeft)
+{
+    picture::Loaded moved;
+    {
+        const BusyCursor busy;
+        moved = m_shown->moveTo(topLeft);
+    }
+    if (!moved.error.isEmpty())
+        MessageBox::warn(this, moved.error);
+    else if (!moved.picture.isNull())
+        showInput(moved.picture);
+}
+
+// The box's pixels say nothing of where they lie in a larger picture: screen
+// readers hear it in the description, and the pointer finds it in the tip.
+void Form1::describeShownPart()
+{
+    const QRect part = m_shown->part();
+    const QString where = QStringLiteral("x %1\u2013%2, y %3\u2013%4 of %5 \u00D7 %6")
+                              .arg(part.left())
+                              .arg(part.right())
+                              .arg(part.top())
+                              .arg(part.bottom())
+                              .arg(m_shown->whole().width())
+                              .arg(m_shown->whole().height());
+    ui->Picture2->setToolTip(where);
+    // Qt tells screen readers of the change itself.
+    ui->Picture2->setAccessibleDescription(where + QStringLiteral(". ") + m_picture2About);
 }
 
 void Form1::copyPicture(const PictureBox &box)

@@ -10,6 +10,7 @@
 
 class CommandButton;
 class PictureBox;
+class ShownPicture;
 struct TransferredPicture;
 
 namespace Ui {
@@ -46,6 +47,8 @@ private:
     void HScroll2_Change();
     void HScroll3_Change();
     void Picture2_MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift, float x, float y);
+    void Picture2_MouseWheel(int dx, int dy);
+    void Picture2_KeyDown(QKeyCombination key);
     // Every picture box's; box is the one that asked.
     void Picture_ContextMenu(PictureBox &box, QPoint at);
     void Form1_KeyDown(QKeyCombination key);
@@ -54,8 +57,14 @@ private:
     // A drop or the clipboard: a file goes through inputFile, picture data is
     // shown as given, anything else refused with the same kind of message.
     void inputTransferred(const TransferredPicture &data);
-    // What every image input ends in once it has a picture.
+    // What every image input and every move of the shown part ends in once
+    // it has the pixels to show.
     void showInput(const QImage &picture);
+    // Shows the part of the picture whose top-left is topLeft, as near as the
+    // picture's edges allow. A file that can no longer be read is refused
+    // with a message, and nothing changes.
+    void moveShownPart(QPoint topLeft);
+    void describeShownPart();
     void copyPicture(const PictureBox &box);
     void savePicture(const PictureBox &box);
 
@@ -64,4 +73,9 @@ private:
 
     std::unique_ptr<Ui::Form1> ui;
     colour::ChannelPlanes m_planes;
+    // Made once the source box has its size.
+    std::unique_ptr<ShownPicture> m_shown;
+    // What the stored definition says of the source box, which the shown
+    // part's place is put before.
+    QString m_picture2About;
 };

@@ -4,8 +4,10 @@
 
 #include <QContextMenuEvent>
 #include <QElapsedTimer>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QWheelEvent>
 
 #include <algorithm>
 #include <cmath>
@@ -163,6 +165,19 @@ void PictureBox::mousePressEvent(QMouseEvent *event)
 void PictureBox::contextMenuEvent(QContextMenuEvent *event)
 {
     emit ContextMenu(event->globalPos());
+}
+
+void PictureBox::wheelEvent(QWheelEvent *event)
+{
+    const QPoint move = m_wheel.take(*event);
+    if (!move.isNull())
+        emit MouseWheel(move.x(), move.y());
+}
+
+void PictureBox::keyPressEvent(QKeyEvent *event)
+{
+    emit KeyDown(event->keyCombination());
+    QFrame::keyPressEvent(event);
 }
 
 // Runs for every pixel read or painted, so it avoids anything costly: the

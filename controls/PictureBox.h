@@ -1,10 +1,12 @@
 #pragma once
 
 #include "Picture.h"
+#include "WheelDistance.h"
 
 #include <QColor>
 #include <QFrame>
 #include <QImage>
+#include <QKeyCombination>
 #include <QPixmap>
 
 #include <vector>
@@ -56,12 +58,19 @@ signals:
     // The platform's request for a context menu: a right press, or the menu
     // key while the box has the focus. at is on the screen.
     void ContextMenu(QPoint at);
+    // The wheel or a touchpad over the box: how far to move what it shows,
+    // in pixels, dx to the right and dy down. The wheel is no press.
+    void MouseWheel(int dx, int dy);
+    // A key pressed while the box has the focus; the window sees it too.
+    void KeyDown(QKeyCombination key);
 
 protected:
     bool event(QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
+    void wheelEvent(QWheelEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     void syncLayers() const
@@ -81,6 +90,7 @@ private:
 
     QColor m_backColor;
     QImage m_picture;
+    WheelDistance m_wheel;
 
     // Both layers are derived from the widget's size, which a hidden widget
     // changes without a resize event, so they are rebuilt on first use after

@@ -567,6 +567,53 @@ def test_open_with(s):
     check("opening only the first" in s.app_stderr(), "nothing on stderr about the second file")
 
 
+def spelled(x, y):
+    """A pixel that spells out its own place: x and y within a square of 256,
+    and which square, 16 across and 1 down."""
+    return (x & 255, y & 255, 16 * (x >> 8) + (y >> 8))
+
+
+def part_at(w, h, ox, oy):
+    """What the source box shows of a spelled-out w x h picture with its part at ox, oy."""
+    return [[spelled(ox + x, oy + y) if ox + x < w and oy + y < h else (255, 255, 255) for x in range(DRAW_W)]
+            for y in range(DRAW_H)]
+
+
+def test_move(s):
+    """Real wheel notches, Shift+wheel, a horizontal wheel and keys over the
+    source box move the part shown of a picture larger than the box."""
+    w, h = 600, 400                                  # the part goes from 0, 0 to 419, 251
+    path = os.path.join(s.tmp.name, "large.png")
+    with open(path, "wb") as f:
+        f.write(png_bytes(w, h, [[spelled(x, y) for x in range(w)] for y in range(h)]))
+    start = s.wait_stable()
+    open_file(s, path)
+    input_cleared(s, start, part_at(w, h, 0, 0))
+    separate(s)
+    bx, by = BOXES["Picture2"]
+    over = (bx + FRAME + 90, by + FRAME + 70)
+    s.move(*over)
+    # A notch is the desktop's three lines of 20 pixels; the results of the
+    # part shown before clear as after image input.
+    s.xdotool("click", 5)
+    input_cleared(s, start, part_at(w, h, 0, 60))
+    wheel = [(("keydown", "shift", "click", 5, "keyup", "shift"), (60, 60)),
+             (("click", 4), (60, 0)),
+             (("click", 4), (60, 0)),                # at the top already
+             (("click", 7), (120, 0)),               # a horizontal wheel, to the right
+             (("click", 6), (60, 0))]
+    for args, (ox, oy) in wheel:
+        s.xdotool(*args)
+        expect_areas(s, {"Picture2": part_at(w, h, ox, oy)})
+    # A press still probes and focuses the box for the keys.
+    s.click(*over)
+    keys = [("End", (419, 251)), ("Right", (419, 251)), ("Prior", (419, 102)), ("Left", (418, 102)),
+            ("Home", (0, 0)), ("Next", (0, 149)), ("Down", (0, 150))]
+    for key, (ox, oy) in keys:
+        s.key(key)
+        expect_areas(s, {"Picture2": part_at(w, h, ox, oy)})
+
+
 def clipboard_owner(s, target, data):
     """Another program that holds data on the clipboard until the session ends."""
     owner = s.spawn(["xclip", "-quiet", "-selection", "clipboard", "-t", target, "-i"], env=s.env,
@@ -780,6 +827,27 @@ def test_accessibility(s):
     want = [("label", "%s: %d" % (c, v)) for c, v in zip("RGB", source[y][x])]
     reader.wait_tree(lambda t: all(w in spoken(t) for w in want), what="the probe's values %s" % want)
 
+    # The source box says which part of its picture it shows, and says so
+    # anew as a wheel notch moves it: the built-in picture is 186 x 167.
+    def source_box(t):
+        return [n for n in accessibility.window_controls(t) if n["name"] == "原画像" and n["role"] == "image"][0]
+    check(source_box(reader.tree())["description"].startswith("x 0\u2013180, y 0\u2013148 of 186 \u00d7 167. "),
+          "the source box's description: %r" % source_box(reader.tree())["description"])
+    reader.events()
+    s.xdotool("click", 5)
+    reader.wait_tree(lambda t: source_box(t)["description"].startswith("x 0\u2013180, y 18\u2013166 of 186 \u00d7 167. "),
+                     what="the description to give the part moved to")
+    # Once: a screen reader would say it twice.
+    deadline = time.monotonic() + 5
+    told = []
+    while not told and time.monotonic() < deadline:
+        told = reader.events()
+        time.sleep(0.05)
+    time.sleep(0.5)
+    told = [e for e in told + reader.events() if e["type"] == "object:property-change:accessible-description"
+            and e["name"] == "原画像"]
+    check(len(told) == 1, "%d description changes were sent for the source box" % len(told))
+
     # A refused file is an alert too, naming the file.
     path = os.path.join(s.tmp.name, "notes.png")
     with open(path, "wb") as f:
@@ -937,6 +1005,7 @@ GROUPS = {
     "open-with": (test_open_with, {}),
     "paste": (test_paste, {}),
     "copy-save": (test_copy_save, {}),
+    "move": (test_move, {}),
     "scale2": (test_scale2, {"QT_SCALE_FACTOR": "2"}),
     "accessibility": (test_accessibility, accessibility.APP_ENV),
     "dark-theme": (test_dark_theme, {"QT_QPA_PLATFORMTHEME": "gtk3", "GTK_THEME": "Adwaita:dark"}),
