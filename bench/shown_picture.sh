@@ -7,8 +7,13 @@
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 BUILD="$(cd "$1" && pwd)"
-WORK="${2:-$(mktemp -d)}"
-mkdir -p "$WORK"
+if [ $# -ge 2 ]; then
+  WORK="$2"  # kept, so that a later run need not make the pictures again
+  mkdir -p "$WORK"
+else
+  WORK="$(mktemp -d)"
+  trap 'rm -rf "$WORK"' EXIT
+fi
 cd "$WORK"
 
 if [ ! -f photo.png ]; then
