@@ -25,7 +25,8 @@ class ShownPicture
 public:
     // `keptPixels`: the most pixels of a file kept whole; with 0 every move reads the file.
     explicit ShownPicture(QSize shownArea, qint64 keptPixels = picture::MemoryRule::KeptPixels);
-    // Stops a read of the whole picture at its next read of the file.
+    // Stops a read of the whole picture at its next read of the file, and
+    // waits for it to end: nothing runs on into what the program frees.
     ~ShownPicture();
     ShownPicture(const ShownPicture &) = delete;
     ShownPicture &operator=(const ShownPicture &) = delete;
