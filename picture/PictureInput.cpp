@@ -4,7 +4,6 @@
 #include "FileFormat.h"
 #include "StoppableFile.h"
 
-#include <QFile>
 #include <QFileInfo>
 
 namespace picture {

@@ -21,7 +21,8 @@ struct Loaded
     QRect part;      // where `picture` lies in the upright picture
     QSize whole;     // the upright picture's size
     // The reader decoded the whole picture to give this part, so any other
-    // part costs as much (a progressive JPEG, a HEIF that is not a grid).
+    // part costs as much (a progressive JPEG, an interlaced PNG, a HEIF that
+    // is not a grid).
     bool decodedWhole = false;
 };
 
