@@ -26,7 +26,7 @@ fi
 cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DRGBSEP_BENCH=ON -DBUILD_TESTING=OFF >/dev/null
 cmake --build "$BUILD" --parallel "$(nproc)" \
   --target bench-bare-window bench-captions-window bench-form1-start bench-handlers bench-decode-floor \
-  bench-peak-rss bench-tiff-input >/dev/null
+  bench-peak-rss bench-tiff-input bench-shown-picture >/dev/null
 
 # Debian's own binary: a convert earlier on PATH may be a wrapper whose start-up
 # would slow the floor down and flatter the program.
@@ -204,3 +204,7 @@ echo "Medians of $RUNS runs ($input_runs for picture input); Qt $(qtpaths6 --qt-
 echo
 echo "HEIC and AVIF that libheif decodes whole, beside the formats' own tools:"
 RUNS="$input_runs" "$ROOT/bench/heif_input.sh" "$BUILD"
+
+echo
+echo "Moving the shown part over 6000 x 4000 pictures (docs/limits.md, \"What a shown picture keeps\"):"
+"$ROOT/bench/shown_picture.sh" "$BUILD"

@@ -327,6 +327,7 @@ QString readWhole(const HeifLibrary &lib, QIODevice &file, HeifPrimary &primary,
     decode.leastCoded = decode.width * decode.height / 1'000'000 * MinCodedBytesPerMegapixel;
     if (QString refused = MemoryRule::wholeDecode(decode); !refused.isEmpty())
         return refused;
+    out.decodedWhole = true;
 
     const bool asStored = primary.turnsUpright(stored);
     QPoint origin(0, 0);

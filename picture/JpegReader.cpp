@@ -259,6 +259,7 @@ QString decode(Decoder &decoder, const QRect &wanted, StoredPicture &out)
     if (QString refusal = allowWholeDecode(decoder); !refusal.isEmpty())
         return refusal;
     out.locate(QSize(int(info.image_width), int(info.image_height)), exifOrientation(decoder.exif), wanted);
+    out.decodedWhole = jpeg_has_multiple_scans(&info);
     out.iccProfile = decoder.iccProfile();
 
     const bool cmyk = info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;

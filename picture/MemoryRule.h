@@ -33,6 +33,13 @@ public:
     static constexpr qint64 WholePixels = 100'000'000;
     // Rows read one at a time and forgotten cost only time.
     static constexpr qint64 StreamedPixels = 500'000'000;
+    // A picture larger than the box is kept whole while it is shown, upright
+    // and in sRGB at 4 bytes a pixel, where it has at most this many pixels
+    // (a 6000 x 4000 photo): a move then copies instead of reading the file
+    // again. It is asked only once the picture's corner has opened, so the
+    // file has shown that its picture is there.
+    static constexpr qint64 KeptPixels = 24'000'000;
+    static constexpr qint64 KeptBytes = 4 * KeptPixels;
 
     // Refuses a picture of more pixels than `limit` as too large; empty when it is within.
     static QString pixels(qint64 width, qint64 height, qint64 limit = WholePixels);

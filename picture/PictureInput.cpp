@@ -2,8 +2,8 @@
 
 #include "ColourProfile.h"
 #include "FileFormat.h"
+#include "StoppableFile.h"
 
-#include <QFile>
 #include <QFileInfo>
 
 namespace picture {
@@ -24,7 +24,7 @@ QString missing()
 
 } // namespace
 
-Loaded load(const QString &path, const QRect &wanted)
+Loaded load(const QString &path, const QRect &wanted, const std::atomic<bool> *stop)
 {
     const QFileInfo info(path);
     if (!info.exists())
@@ -34,7 +34,7 @@ Loaded load(const QString &path, const QRect &wanted)
     // Opening a pipe waits for a writer, and a device never ends.
     if (!info.isFile())
         return refused(path, QStringLiteral("it is not an ordinary file, so it cannot hold a picture."));
-    QFile file(path);
+    StoppableFile file(path, stop);
     if (!file.open(QIODevice::ReadOnly)) {
         // errno may have been changed by any call since the open, and QFile
         // reports a refused open as a plain OpenError: its cause is asked of
@@ -53,6 +53,8 @@ Loaded load(const QString &path, const QRect &wanted)
         return refused(path, format.refusal);
     StoredPicture stored;
     const QString reason = format.read(file, wanted, stored);
+    if (file.stopped())
+        return refused(path, QStringLiteral("reading it was stopped."));
     if (!reason.isEmpty())
         return refused(path, reason);
     Q_ASSERT(stored.region == storedRegion(stored.size, stored.orientation, wanted));
@@ -61,14 +63,15 @@ Loaded load(const QString &path, const QRect &wanted)
     loaded.picture = upright(toSrgb(stored), stored.orientation);
     loaded.part = uprightPart(stored.size, stored.orientation, wanted);
     loaded.whole = uprightSize(stored.size, stored.orientation);
+    loaded.decodedWhole = stored.decodedWhole;
     return loaded;
 }
 
 } // namespace picture
 
-void picture_load(const QString &path, const QRect &wanted, picture::Loaded &out)
+void picture_load(const QString &path, const QRect &wanted, const std::atomic<bool> *stop, picture::Loaded &out)
 {
-    out = picture::load(path, wanted);
+    out = picture::load(path, wanted, stop);
 }
 
 int picture_interface_version()

@@ -219,15 +219,20 @@ QString readPng(QIODevice &file, const QRect &wanted, StoredPicture &out)
         orientation = exifOrientation(QByteArray(reinterpret_cast<const char *>(exif), qsizetype(exifLength)));
     out.locate(QSize(int(width), int(height)), orientation, wanted);
     out.model = isGrey(colourType) ? ColourModel::Grey : ColourModel::Rgb;
+    out.decodedWhole = interlaced;  // its last pass is in the last rows of the file
     out.iccProfile = statedProfile(png.png, png.info, isGrey(colourType));
     // 16-bit samples stay 16-bit where a profile converts them: wide-gamut
     // profiles spread one 8-bit step over several on screen.
     const bool deep = png_get_bit_depth(png.png, png.info) == 16 && !out.iccProfile.isEmpty();
 
     // libpng keeps two rows of up to 8 bytes a pixel; an interlaced picture
-    // also needs every kept row whole until its last pass.
+    // also needs every kept row whole until its last pass. Those rows are on
+    // the header's word, unless they are the picture read whole to be kept
+    // while it is shown, which the rule bounds by its own limit.
     const qint64 rowBytes = width * (deep ? 8 : 4);
-    const qint64 memory = width * 8 * 2 + rowBytes * (1 + (interlaced ? out.region.height() : 0));
+    const bool keptWhole = out.region.size() == out.size && width * height <= MemoryRule::KeptPixels;
+    const qint64 memory =
+        width * 8 * 2 + rowBytes * (1 + (interlaced && !keptWhole ? out.region.height() : 0));
     if (QString refusal = MemoryRule::onTrust(width, height, memory); !refusal.isEmpty())
         return refusal;
 

@@ -1,5 +1,6 @@
 #include "StoredPicture.h"
 
+#include "MemoryRule.h"
 #include "Reasons.h"
 
 namespace picture {
@@ -13,7 +14,11 @@ void StoredPicture::locate(QSize storedSize, Orientation storedOrientation, cons
 
 QString StoredPicture::allocate(QImage::Format format)
 {
-    // At most the box's own size: MemoryRule has no say here, only the system.
+    // The box's own size, or the whole picture read to be kept while it is
+    // shown, which the rule bounds by its own limit.
+    if (QString refusal = MemoryRule::pixels(region.width(), region.height(), MemoryRule::KeptPixels);
+        !refusal.isEmpty())
+        return refusal;
     pixels = QImage(region.size(), format);
     return pixels.isNull() && !region.isEmpty() ? reasons::noMemory() : QString();
 }

@@ -33,6 +33,7 @@ struct StoredPicture
     QImage pixels;                                     // region.size() pixels of `region`
     ColourModel model = ColourModel::Rgb;
     QByteArray iccProfile;                             // embedded profile; empty means sRGB
+    bool decodedWhole = false;                         // any region would have cost as much
 
     // The picture's size and orientation, and the region that shows the
     // upright part `wanted` of it (see uprightPart()).

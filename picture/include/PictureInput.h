@@ -6,6 +6,8 @@
 #include <QSize>
 #include <QString>
 
+#include <atomic>
+
 // Reads a picture file for a picture box: upright, in sRGB, and only the part
 // the box can show, from the top-left corner or from any other place in the
 // picture. A file that cannot be shown exactly as stored is refused with a
@@ -18,12 +20,18 @@ struct Loaded
     QString error;   // empty when loaded: names the file and the reason
     QRect part;      // where `picture` lies in the upright picture
     QSize whole;     // the upright picture's size
+    // The reader decoded the whole picture to give this part, so any other
+    // part costs as much (a progressive JPEG, an interlaced PNG, a HEIF that
+    // is not a grid).
+    bool decodedWhole = false;
 };
 
 // The part of the upright picture `wanted` asks for, moved as little as it
 // takes to lie within the picture and cut to its size: a picture no larger
-// than the box always shows from its top-left.
-Loaded load(const QString &path, const QRect &wanted);
+// than the box always shows from its top-left. Once `stop` is set, reading
+// the file fails and the load is refused: a read nobody waits for any more
+// ends at its next read of the file.
+Loaded load(const QString &path, const QRect &wanted, const std::atomic<bool> *stop = nullptr);
 
 // The top-left corner of at most `shownArea`.
 inline Loaded load(const QString &path, QSize shownArea)
@@ -44,12 +52,13 @@ namespace picture {
 // What the program and this library must agree on: the functions below and
 // Loaded. Raised with every change to them, so that a program never calls a
 // library built from other sources than its own.
-constexpr int InterfaceVersion = 2;
+constexpr int InterfaceVersion = 3;
 
 } // namespace picture
 
 // load() under a plain name, for the program, which loads this library on its
 // first image input rather than at start (PictureInputModule), and asks it
 // its InterfaceVersion first.
-extern "C" void picture_load(const QString &path, const QRect &wanted, picture::Loaded &out);
+extern "C" void picture_load(const QString &path, const QRect &wanted, const std::atomic<bool> *stop,
+                             picture::Loaded &out);
 extern "C" int picture_interface_version();

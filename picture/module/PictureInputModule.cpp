@@ -9,7 +9,7 @@ picture::Loaded PictureInputModule::load(const QString &path, QSize shownArea)
     return load(path, QRect(QPoint(0, 0), shownArea));
 }
 
-picture::Loaded PictureInputModule::load(const QString &path, const QRect &wanted)
+picture::Loaded PictureInputModule::load(const QString &path, const QRect &wanted, const std::atomic<bool> *stop)
 {
     // Installed and built alike, the library lies at the same place relative
     // to the program's own folder (picture/CMakeLists.txt names it).
@@ -21,6 +21,6 @@ picture::Loaded PictureInputModule::load(const QString &path, const QRect &wante
                                                              "loaded (%1).")
                                                   .arg(library.failure()));
     else
-        library.entry()(path, wanted, loaded);
+        library.entry()(path, wanted, stop, loaded);
     return loaded;
 }

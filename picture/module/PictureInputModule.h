@@ -13,5 +13,5 @@ public:
     // the file is refused with the loader's reason.
     static picture::Loaded load(const QString &path, QSize shownArea);
     // picture::load of the upright part `wanted`, the same way.
-    static picture::Loaded load(const QString &path, const QRect &wanted);
+    static picture::Loaded load(const QString &path, const QRect &wanted, const std::atomic<bool> *stop = nullptr);
 };

@@ -1,24 +1,45 @@
 #include "ShownPicture.h"
 
 #include "PictureInputModule.h"
+#include "WholeBuild.h"
+
+#include <QFile>
 
 #include <algorithm>
 
-ShownPicture::ShownPicture(QSize shownArea)
+#include <sys/stat.h>
+
+ShownPicture::ShownPicture(QSize shownArea, qint64 keptPixels)
     : m_shownArea(shownArea)
+    , m_keptPixels(keptPixels)
 {
+    m_reader.setMaxThreadCount(1);
+}
+
+ShownPicture::~ShownPicture()
+{
+    forget();
+    m_reader.waitForDone();
 }
 
 void ShownPicture::showFile(const QString &path, const picture::Loaded &loaded)
 {
+    forget();
     m_path = path;
     m_image = QImage();
     m_whole = loaded.whole;
     m_part = loaded.part;
+    if (movable() && qint64(m_whole.width()) * m_whole.height() <= m_keptPixels) {
+        // Taken before the read starts, so that a change while it reads shows too.
+        m_stamp = stampOf(path);
+        m_build = std::make_unique<WholeBuild>(m_reader, path, m_whole);
+        m_waitForBuild = loaded.decodedWhole;
+    }
 }
 
 void ShownPicture::showImage(const QImage &whole)
 {
+    forget();
     m_path.clear();
     m_image = whole;
     m_whole = whole.size();
@@ -33,8 +54,9 @@ picture::Loaded ShownPicture::moveTo(QPoint topLeft)
     moved.part = m_part;
     if (wanted == m_part)
         return moved;
-    if (m_path.isEmpty()) {
-        moved.picture = m_image.copy(wanted);
+    const QImage whole = m_path.isEmpty() ? m_image : kept();
+    if (!whole.isNull()) {
+        moved.picture = whole.copy(wanted);
         moved.part = wanted;
     } else {
         moved = PictureInputModule::load(m_path, wanted);
@@ -58,4 +80,39 @@ QRect ShownPicture::placed(QPoint topLeft) const
     const int x = std::clamp(topLeft.x(), 0, m_whole.width() - size.width());
     const int y = std::clamp(topLeft.y(), 0, m_whole.height() - size.height());
     return QRect(QPoint(x, y), size);
+}
+
+void ShownPicture::forget()
+{
+    m_build.reset();
+    m_kept = QImage();
+    m_waitForBuild = false;
+}
+
+bool ShownPicture::wholeAtHand() const
+{
+    return m_path.isEmpty() || !m_kept.isNull() || (m_build && m_build->ready() && !m_build->picture().isNull());
+}
+
+QImage ShownPicture::kept()
+{
+    if (m_build && (m_waitForBuild || m_build->ready())) {
+        m_kept = m_build->picture();
+        m_build.reset();
+    }
+    // What was read must still be what the file holds; a move past a
+    // rewritten file reads it again, which says what became of it.
+    if (!m_kept.isNull() && stampOf(m_path) != m_stamp)
+        forget();
+    return m_kept;
+}
+
+ShownPicture::Stamp ShownPicture::stampOf(const QString &path)
+{
+    struct stat status;
+    if (stat(QFile::encodeName(path).constData(), &status) != 0)
+        return {};
+    return {qint64(status.st_dev), qint64(status.st_ino), qint64(status.st_size),
+            qint64(status.st_mtim.tv_sec) * 1'000'000'000 + status.st_mtim.tv_nsec,
+            qint64(status.st_ctim.tv_sec) * 1'000'000'000 + status.st_ctim.tv_nsec};
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "MemoryRule.h"
 #include "PictureInput.h"
 
 #include <QImage>
@@ -7,15 +8,28 @@
 #include <QRect>
 #include <QSize>
 #include <QString>
+#include <QThreadPool>
+
+#include <array>
+#include <memory>
+
+class WholeBuild;
 
 // The picture the source box shows, and which part of it: the box shows a
-// picture at its own size, so a larger one is seen a part at a time. A file
-// is read again at each new place; picture data given whole (a paste, the
-// built-in picture) is kept whole.
+// picture at its own size, so a larger one is seen a part at a time. Picture
+// data given whole (a paste, the built-in picture) is kept whole; a file of
+// at most MemoryRule::KeptPixels is read whole once, in a thread of its own,
+// after it is shown, and until then a move reads its part from the file.
 class ShownPicture
 {
 public:
-    explicit ShownPicture(QSize shownArea);
+    // `keptPixels`: the most pixels of a file kept whole; with 0 every move reads the file.
+    explicit ShownPicture(QSize shownArea, qint64 keptPixels = picture::MemoryRule::KeptPixels);
+    // Stops a read of the whole picture at its next read of the file, and
+    // waits for it to end: nothing runs on into what the program frees.
+    ~ShownPicture();
+    ShownPicture(const ShownPicture &) = delete;
+    ShownPicture &operator=(const ShownPicture &) = delete;
 
     // After an image input of `path` has shown `loaded`.
     void showFile(const QString &path, const picture::Loaded &loaded);
@@ -32,12 +46,29 @@ public:
     // be read, and then nothing changes.
     picture::Loaded moveTo(QPoint topLeft);
 
-private:
-    QRect placed(QPoint topLeft) const;
+    // The whole picture is at hand, so a move copies from it.
+    bool wholeAtHand() const;
 
+private:
+    // What tells the file read from one rewritten or replaced since.
+    using Stamp = std::array<qint64, 5>;
+    static Stamp stampOf(const QString &path);
+
+    QRect placed(QPoint topLeft) const;
+    void forget();
+    // The whole picture read from the file, waited for where the file's
+    // reader decodes it whole for any part anyway; null until then.
+    QImage kept();
+
+    QThreadPool m_reader;  // one read of a whole picture at a time, so two never add up
     QSize m_shownArea;
+    qint64 m_keptPixels;
     QString m_path;   // empty for picture data
     QImage m_image;   // the whole picture data, null for a file
     QSize m_whole;
     QRect m_part;
+    std::unique_ptr<WholeBuild> m_build;
+    bool m_waitForBuild = false;
+    Stamp m_stamp{};
+    QImage m_kept;    // the whole file, once read and while it is unchanged
 };

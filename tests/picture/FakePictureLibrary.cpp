@@ -5,7 +5,7 @@
 
 #include <cstdlib>
 
-void picture_load(const QString &, const QRect &, picture::Loaded &)
+void picture_load(const QString &, const QRect &, const std::atomic<bool> *, picture::Loaded &)
 {
     std::abort();
 }

@@ -1,0 +1,196 @@
+// The shown picture without a window: each move shows exactly what the
+// library reads directly at that place, whether the part is read from the
+// file or copied from the whole picture kept after it opened.
+#include "PictureFiles.h"
+#include "PictureInputModule.h"
+#include "Reference.h"
+#include "ShownPicture.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTest>
+
+namespace {
+
+const QSize Shown(181, 149);
+const QSize Size(600, 420);
+
+// Red and green are x and y within a square of 256, blue which square: a part
+// read from the wrong place differs.
+QImage spelledOut(QSize size, int shift = 0)
+{
+    QImage image(size, QImage::Format_RGB32);
+    for (int y = 0; y < size.height(); ++y)
+        for (int x = 0; x < size.width(); ++x)
+            image.setPixel(x, y, qRgb((x + shift) & 255, y & 255, 16 * (x >> 8) + (y >> 8)));
+    return image;
+}
+
+picture::Loaded opened(ShownPicture &shown, const QString &path)
+{
+    const picture::Loaded loaded = PictureInputModule::load(path, Shown);
+    if (loaded.error.isEmpty())
+        shown.showFile(path, loaded);
+    return loaded;
+}
+
+} // namespace
+
+class TestShownPicture : public QObject
+{
+    Q_OBJECT
+
+    TempFiles m_files;
+
+    // A wheel notch, the keys' far moves and moves past the edges, with where each lands.
+    static QList<std::pair<QPoint, QPoint>> moves()
+    {
+        // 600 - 181 = 419, 420 - 149 = 271: the farthest the box reaches.
+        return {{{0, 60}, {0, 60}},       {{0, 120}, {0, 120}},       {{419, 271}, {419, 271}}, {{250, 171}, {250, 171}},
+                {{1000, 1000}, {419, 271}}, {{-40, -3}, {0, 0}}, {{61, 0}, {61, 0}}};
+    }
+
+private slots:
+    void initTestCase()
+    {
+        const QImage upright = spelledOut(Size);
+        m_files.write("plain.png", encode(upright, "png"));
+        m_files.write("plain.bmp", encode(upright, "bmp"));
+        m_files.write("plain.gif", gif(spelledOut(Size).convertToFormat(QImage::Format_Indexed8)));
+        m_files.write("lossless.webp", encode(upright, "webp", 100));
+        const auto convert = [this](const char *to, const QStringList &options) {
+            reference::run("convert", QStringList{m_files.path("plain.png")} + options + QStringList{m_files.path(to)});
+        };
+        convert("interlaced.png", {"-interlace", "PNG"});
+        convert("tiles.tif", {"-define", "tiff:tile-geometry=64x64"});
+        convert("lossy.webp", {"-quality", "80"});
+        convert("plain.jpg", {"-quality", "92"});
+        convert("progressive.jpg", {"-quality", "92", "-interlace", "JPEG"});
+        convert("sideways.jpg", {"-rotate", "270", "-quality", "92"});
+        reference::run("exiv2", {"-M", "set Exif.Image.Orientation Short 6", m_files.path("sideways.jpg")});
+        reference::run("heif-enc", {"-q", "90", m_files.path("plain.png"), "-o", m_files.path("whole.heic")});
+    }
+
+    void moves_show_what_the_file_holds_there_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<bool>("kept");  // the whole picture is kept, else every move reads the file
+        QTest::addColumn<bool>("alone");  // a part decoded alone is the same part of the whole decode
+        for (const char *file : {"plain.png", "interlaced.png", "plain.gif", "tiles.tif", "plain.bmp", "lossless.webp",
+                                 "lossy.webp", "plain.jpg", "progressive.jpg", "sideways.jpg", "whole.heic"}) {
+            // libwebp upsamples a lossy picture's colour within the rows and
+            // columns it is asked for, so near a part's edges its colours
+            // differ from those of the whole decode.
+            const bool alone = QByteArray(file) != "lossy.webp";
+            QTest::addRow("%s, read at each move", file) << m_files.path(file) << false << true;
+            QTest::addRow("%s, kept whole", file) << m_files.path(file) << true << alone;
+        }
+    }
+
+    void moves_show_what_the_file_holds_there()
+    {
+        QFETCH(QString, file);
+        QFETCH(bool, kept);
+        QFETCH(bool, alone);
+        const QImage decodedWhole = PictureInputModule::load(file, QRect(QPoint(0, 0), Size)).picture;
+        ShownPicture shown(Shown, kept ? picture::MemoryRule::KeptPixels : 0);
+        QCOMPARE(opened(shown, file).error, QString());
+        QCOMPARE(shown.whole(), Size);
+        QVERIFY(shown.movable());
+        // The first moves may come before the whole picture is at hand, the later ones after.
+        for (int round = 0; round < 2; ++round) {
+            if (round == 1 && kept)
+                QTRY_VERIFY(shown.wholeAtHand());
+            // Before, such a part may come from either decode.
+            if (round == 0 && !alone)
+                continue;
+            for (const auto &[asked, lands] : moves()) {
+                const picture::Loaded moved = shown.moveTo(asked);
+                QCOMPARE(moved.error, QString());
+                QCOMPARE(moved.part, QRect(lands, Shown));
+                QCOMPARE(shown.part(), QRect(lands, Shown));
+                const QImage direct = alone ? PictureInputModule::load(file, QRect(lands, Shown)).picture
+                                            : decodedWhole.copy(QRect(lands, Shown));
+                QCOMPARE(reference::difference(moved.picture, direct, 0), QString());
+            }
+        }
+        QVERIFY(!kept || shown.wholeAtHand());
+    }
+
+    void a_file_changed_after_it_opened_data()
+    {
+        QTest::addColumn<QSize>("rewrittenAs");  // empty: deleted
+        QTest::addColumn<QString>("error");      // empty: the new file's part shows
+        QTest::newRow("rewritten at the same size") << Size << QString();
+        QTest::newRow("rewritten at another size") << QSize(500, 420) << QStringLiteral("has changed since it was opened");
+        QTest::newRow("deleted") << QSize() << QStringLiteral("does not exist");
+    }
+
+    void a_file_changed_after_it_opened()
+    {
+        QFETCH(QSize, rewrittenAs);
+        QFETCH(QString, error);
+        const QString path = m_files.write("changing.png", encode(spelledOut(Size), "png"));
+        ShownPicture shown(Shown);
+        QCOMPARE(opened(shown, path).error, QString());
+        QTRY_VERIFY(shown.wholeAtHand());
+        if (rewrittenAs.isEmpty())
+            QVERIFY(QFile::remove(path));
+        else
+            m_files.write("changing.png", encode(spelledOut(rewrittenAs, 7), "png"));
+
+        const picture::Loaded moved = shown.moveTo(QPoint(100, 100));
+        if (!error.isEmpty()) {
+            QVERIFY2(moved.error.contains(error), qPrintable(moved.error));
+            QVERIFY(moved.picture.isNull());
+            QCOMPARE(shown.part(), QRect(QPoint(0, 0), Shown));
+            return;
+        }
+        QCOMPARE(moved.error, QString());
+        // Never the pixels kept from before: those of the file as it is now.
+        const QImage now = spelledOut(Size, 7).copy(QRect(QPoint(100, 100), Shown)).convertToFormat(QImage::Format_ARGB32);
+        QCOMPARE(reference::difference(moved.picture, now, 0), QString());
+    }
+
+    // A large picture takes long enough to read whole that what follows
+    // comes while it is being read.
+    void another_picture_or_the_end_while_the_whole_is_read()
+    {
+        const QSize large(4800, 4800);  // 23 megapixels, within what is kept
+        const QString big = m_files.write("large.png", encode(spelledOut(large), "png"));
+        QElapsedTimer wholeRead;
+        wholeRead.start();
+        QCOMPARE(PictureInputModule::load(big, QRect(QPoint(0, 0), large)).error, QString());
+        const qint64 wholeMs = wholeRead.elapsed();
+
+        {
+            ShownPicture shown(Shown);
+            QCOMPARE(opened(shown, big).error, QString());
+            const QString next = m_files.path("plain.png");
+            QCOMPARE(opened(shown, next).error, QString());
+            QCOMPARE(shown.whole(), Size);
+            QTRY_VERIFY(shown.wholeAtHand());
+            const picture::Loaded moved = shown.moveTo(QPoint(300, 200));
+            QCOMPARE(moved.part, QRect(QPoint(300, 200), Shown));
+            QCOMPARE(reference::difference(moved.picture, PictureInputModule::load(next, moved.part).picture, 0),
+                     QString());
+        }
+        QElapsedTimer ending;
+        {
+            ShownPicture shown(Shown);
+            QCOMPARE(opened(shown, big).error, QString());
+            // A move before the whole is at hand reads the file itself, while
+            // the whole read gets under way.
+            QCOMPARE(shown.moveTo(QPoint(0, 60)).error, QString());
+            QVERIFY(!shown.wholeAtHand());
+            ending.start();
+            // leaving the scope ends the shown picture, as closing the window does
+        }
+        const qint64 endingMs = ending.elapsed();
+        qInfo("whole read %lld ms, ended during it in %lld ms", wholeMs, endingMs);
+        QVERIFY2(endingMs * 4 < wholeMs, qPrintable(QStringLiteral("%1 ms").arg(endingMs)));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestShownPicture)
+#include "tst_shownpicture.moc"
