@@ -42,12 +42,16 @@ QString refusal(VP8StatusCode status)
 }
 
 // Decodes the frame's pixels inside `part` (in frame coordinates) into
-// `pixels` at `at`. libwebp starts a crop at even coordinates, so the crop
-// begins one pixel early where `part` starts at an odd one.
-QString decodePart(const WebPData &frame, QRect part, QImage &pixels, QPoint at)
+// `pixels` at `at`, exactly as a decode of the whole frame has them there.
+// libwebp upsamples a lossy picture's colour from the neighbouring samples
+// inside its crop only, and starts a crop at even coordinates: the crop takes
+// a margin of two colour samples around the part wherever the frame goes on.
+QString decodePart(const WebPData &frame, QSize frameSize, QRect part, QImage &pixels, QPoint at)
 {
-    const QRect crop(part.left() & ~1, part.top() & ~1, part.right() - (part.left() & ~1) + 1,
-                     part.bottom() - (part.top() & ~1) + 1);
+    constexpr int Margin = 4;
+    const QRect crop = QRect(QPoint((part.left() - Margin) & ~1, (part.top() - Margin) & ~1),
+                             part.bottomRight() + QPoint(Margin, Margin))
+                       & QRect(QPoint(0, 0), frameSize);
     std::vector<uint8_t> rgba(size_t(crop.width()) * size_t(crop.height()) * 4);
     WebPDecoderConfig config;
     if (!WebPInitDecoderConfig(&config))
@@ -133,7 +137,7 @@ QString readWebp(QIODevice &file, const QRect &wanted, StoredPicture &out)
     out.pixels.fill(Qt::transparent);
     if (part.isEmpty())
         return {};
-    const QString error = decodePart(fragment, part.translated(-frameRect.topLeft()), out.pixels,
+    const QString error = decodePart(fragment, frameRect.size(), part.translated(-frameRect.topLeft()), out.pixels,
                                      part.topLeft() - out.region.topLeft());
     if (!error.isEmpty())
         out.pixels = QImage();

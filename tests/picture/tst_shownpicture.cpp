@@ -75,15 +75,10 @@ private slots:
     {
         QTest::addColumn<QString>("file");
         QTest::addColumn<bool>("kept");  // the whole picture is kept, else every move reads the file
-        QTest::addColumn<bool>("alone");  // a part decoded alone is the same part of the whole decode
         for (const char *file : {"plain.png", "interlaced.png", "plain.gif", "tiles.tif", "plain.bmp", "lossless.webp",
                                  "lossy.webp", "plain.jpg", "progressive.jpg", "sideways.jpg", "whole.heic"}) {
-            // libwebp upsamples a lossy picture's colour within the rows and
-            // columns it is asked for, so near a part's edges its colours
-            // differ from those of the whole decode.
-            const bool alone = QByteArray(file) != "lossy.webp";
-            QTest::addRow("%s, read at each move", file) << m_files.path(file) << false << true;
-            QTest::addRow("%s, kept whole", file) << m_files.path(file) << true << alone;
+            QTest::addRow("%s, read at each move", file) << m_files.path(file) << false;
+            QTest::addRow("%s, kept whole", file) << m_files.path(file) << true;
         }
     }
 
@@ -91,7 +86,6 @@ private slots:
     {
         QFETCH(QString, file);
         QFETCH(bool, kept);
-        QFETCH(bool, alone);
         const QImage decodedWhole = PictureInputModule::load(file, QRect(QPoint(0, 0), Size)).picture;
         ShownPicture shown(Shown, kept ? picture::MemoryRule::KeptPixels : 0);
         QCOMPARE(opened(shown, file).error, QString());
@@ -101,17 +95,15 @@ private slots:
         for (int round = 0; round < 2; ++round) {
             if (round == 1 && kept)
                 QTRY_VERIFY(shown.wholeAtHand());
-            // Before, such a part may come from either decode.
-            if (round == 0 && !alone)
-                continue;
             for (const auto &[asked, lands] : moves()) {
                 const picture::Loaded moved = shown.moveTo(asked);
                 QCOMPARE(moved.error, QString());
                 QCOMPARE(moved.part, QRect(lands, Shown));
                 QCOMPARE(shown.part(), QRect(lands, Shown));
-                const QImage direct = alone ? PictureInputModule::load(file, QRect(lands, Shown)).picture
-                                            : decodedWhole.copy(QRect(lands, Shown));
+                // Read alone or kept whole, a part is the same part of the whole picture.
+                const QImage direct = PictureInputModule::load(file, QRect(lands, Shown)).picture;
                 QCOMPARE(reference::difference(moved.picture, direct, 0), QString());
+                QCOMPARE(reference::difference(moved.picture, decodedWhole.copy(QRect(lands, Shown)), 0), QString());
             }
         }
         QVERIFY(!kept || shown.wholeAtHand());

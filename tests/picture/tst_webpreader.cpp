@@ -79,13 +79,13 @@ void TestWebpReader::matchesReference_data()
 
     const QRect corner(0, 0, 181, 149);
     QTest::newRow("lossy, EXIF 6, profile swapping red and green")
-        << "lossy-exif6-swapped.webp" << QRect(0, 19, 149, 181) << 6 << "swapped.icc" << 2;
+        << "lossy-exif6-swapped.webp" << QRect(0, 19, 149, 181) << 6 << "swapped.icc" << 0;
     QTest::newRow("lossless, ProPhoto profile") << "lossless-prophoto.webp" << corner << 1 << "prophoto.icc" << 0;
-    QTest::newRow("lossy with alpha") << "lossy-alpha.webp" << corner << 1 << "" << 2;
+    QTest::newRow("lossy with alpha") << "lossy-alpha.webp" << corner << 1 << "" << 0;
     // The shown corner starts at odd stored coordinates, where libwebp's crop cannot.
     QTest::newRow("lossless with alpha, EXIF 3")
         << "lossless-alpha-exif3.webp" << QRect(119, 51, 181, 149) << 3 << "" << 0;
-    QTest::newRow("lossy, EXIF 8") << "lossy-exif8.webp" << QRect(151, 0, 149, 181) << 8 << "" << 2;
+    QTest::newRow("lossy, EXIF 8") << "lossy-exif8.webp" << QRect(151, 0, 149, 181) << 8 << "" << 0;
     QTest::newRow("animated: first frame") << "animated.webp" << corner << 1 << "" << 0;
 }
 
