@@ -54,6 +54,20 @@ public:
     // of its alpha, in bytes, at most the file's size.
     qint64 codedBytes(QIODevice &file) const;
 
+    // A whole picture's coded item as its decoder takes it.
+    struct Coded
+    {
+        QByteArray type;    // "hvc1", "av01"; empty where there is no such item
+        QByteArray config;  // its hvcC or av1C box, header included
+        QByteArray data;
+    };
+    // The coded data of a whole picture, and of its alpha where it has one
+    // (else `alpha.type` is empty), at most `limit` bytes in all. False where
+    // they cannot be read, are larger, or `cutShort` where they lie past the
+    // end; also where the alpha is premultiplied, which the caller does not
+    // undo, or either is coded in another way than HEVC or AV1.
+    bool coded(QIODevice &file, qint64 limit, Coded &colour, Coded &alpha, bool &cutShort) const;
+
     // A grid's tile in that row and column as a file of its own, carrying the
     // grid's colour and its alpha tile; empty where its data is larger than
     // `limit`, cannot be read, or `cutShort` where it lies past the end.
