@@ -10,8 +10,6 @@ namespace picture {
 #define PICTURE_DE265_FUNCTIONS(F)                                                                                     \
     F(de265_new_decoder)                                                                                               \
     F(de265_free_decoder)                                                                                              \
-    F(de265_set_image_allocation_functions)                                                                            \
-    F(de265_get_default_image_allocation_functions)                                                                    \
     F(de265_push_NAL)                                                                                                  \
     F(de265_flush_data)                                                                                                \
     F(de265_decode)                                                                                                    \

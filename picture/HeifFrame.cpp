@@ -6,6 +6,7 @@
 #include "Reasons.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <limits>
 
 namespace picture {
@@ -16,28 +17,119 @@ QString damaged(const QString &detail)
     return reasons::damaged(QStringLiteral("HEIF"), detail);
 }
 
-// The frames libde265 may allocate: no more pixels than the limit, the
-// rest left to its own allocation.
-struct FrameLimit
+// Reads an HEVC parameter set's bits, its emulation prevention bytes
+// (0x000003) passed over.
+class NalBits
 {
-    const de265_image_allocation *defaults = nullptr;
-    qint64 pixels = 0;
-    bool exceeded = false;
+public:
+    explicit NalBits(QByteArrayView unit) : m_unit(unit) {}
+
+    bool ok() const { return m_ok; }
+    quint32 bits(int count)
+    {
+        quint32 value = 0;
+        for (int i = 0; i < count; ++i)
+            value = value << 1 | bit();
+        return value;
+    }
+    // An unsigned Exp-Golomb code, at most 32 bits long as HEVC's are.
+    quint32 exponentialGolomb()
+    {
+        int zeros = 0;
+        while (m_ok && bit() == 0) {
+            if (++zeros > 31)
+                m_ok = false;
+        }
+        return m_ok ? (quint32(1) << zeros) - 1 + bits(zeros) : 0;
+    }
+
+private:
+    quint32 bit()
+    {
+        if (m_bit == 8) {
+            ++m_at;
+            if (m_at >= 2 && m_at < m_unit.size() && m_unit[m_at] == 3 && m_unit[m_at - 1] == 0 && m_unit[m_at - 2] == 0
+                && m_skipped != m_at) {
+                m_skipped = m_at;
+                ++m_at;
+            }
+            m_bit = 0;
+        }
+        if (m_at >= m_unit.size()) {
+            m_ok = false;
+            return 0;
+        }
+        return (quint8(m_unit[m_at]) >> (7 - m_bit++)) & 1;
+    }
+
+    QByteArrayView m_unit;
+    qsizetype m_at = -1;
+    qsizetype m_skipped = -1;
+    int m_bit = 8;
+    bool m_ok = true;
 };
 
-int limitedBuffer(de265_decoder_context *context, de265_image_spec *spec, de265_image *image, void *userdata)
+// The pixels a sequence parameter set (NAL unit type 33) has libde265
+// allocate for each picture; -1 where it cannot be read, 0 for another unit.
+// libde265 allocates its pictures by its own means wherever the picture is
+// filtered (SAO), so that the frame is bounded by reading the size here.
+qint64 codedPixels(QByteArrayView unit)
 {
-    auto &limit = *static_cast<FrameLimit *>(userdata);
-    if (spec->width <= 0 || spec->height <= 0 || qint64(spec->width) * spec->height > limit.pixels) {
-        limit.exceeded = true;
+    if (unit.size() < 2 || ((quint8(unit[0]) >> 1) & 0x3f) != 33)
         return 0;
+    NalBits sps(unit.sliced(2));
+    sps.bits(4);  // the video parameter set
+    const int subLayers = int(sps.bits(3));
+    sps.bits(1);
+    sps.bits(96);  // the general profile, tier and level
+    bool profile[8] = {}, level[8] = {};
+    for (int i = 0; i < subLayers; ++i) {
+        profile[i] = sps.bits(1);
+        level[i] = sps.bits(1);
     }
-    return limit.defaults->get_buffer(context, spec, image, userdata);
+    if (subLayers > 0)
+        sps.bits(2 * (8 - subLayers));
+    for (int i = 0; i < subLayers; ++i)
+        sps.bits((profile[i] ? 88 : 0) + (level[i] ? 8 : 0));
+    sps.exponentialGolomb();  // its own id
+    if (sps.exponentialGolomb() == 3)
+        sps.bits(1);  // separate colour planes
+    const qint64 width = sps.exponentialGolomb();
+    const qint64 height = sps.exponentialGolomb();
+    return sps.ok() ? width * height : -1;
 }
 
-void releaseBuffer(de265_decoder_context *context, de265_image *image, void *userdata)
+// dav1d's own allocator widens a stride that is a multiple of 1024 bytes by
+// 64 to spare the processor's cache, which for a 4000 x 3000 picture is
+// another 0.6 MiB of frame; a still picture is read once. The sides are
+// rounded up to 128 pixels and the planes aligned as dav1d asks.
+int allocatePicture(Dav1dPicture *picture, void *)
 {
-    static_cast<FrameLimit *>(userdata)->defaults->release_buffer(context, image, userdata);
+    const int deep = picture->p.bpc > 8 ? 1 : 0;
+    const Dav1dPixelLayout layout = picture->p.layout;
+    const int shiftX = layout == DAV1D_PIXEL_LAYOUT_I420 || layout == DAV1D_PIXEL_LAYOUT_I422 ? 1 : 0;
+    const int shiftY = layout == DAV1D_PIXEL_LAYOUT_I420 ? 1 : 0;
+    const size_t width = (size_t(picture->p.w) + 127) & ~size_t(127);
+    const size_t height = (size_t(picture->p.h) + 127) & ~size_t(127);
+    const size_t lumaStride = width << deep;
+    const size_t chromaStride = layout == DAV1D_PIXEL_LAYOUT_I400 ? 0 : lumaStride >> shiftX;
+    const size_t lumaSize = lumaStride * height, chromaSize = chromaStride * (height >> shiftY);
+    auto *memory = static_cast<uint8_t *>(std::aligned_alloc(DAV1D_PICTURE_ALIGNMENT,
+                                                             lumaSize + 2 * chromaSize + DAV1D_PICTURE_ALIGNMENT));
+    if (!memory)
+        return DAV1D_ERR(ENOMEM);
+    picture->data[0] = memory;
+    picture->data[1] = chromaSize ? memory + lumaSize : nullptr;
+    picture->data[2] = chromaSize ? memory + lumaSize + chromaSize : nullptr;
+    picture->stride[0] = ptrdiff_t(lumaStride);
+    picture->stride[1] = ptrdiff_t(chromaStride);
+    picture->allocator_data = memory;
+    return 0;
+}
+
+void releasePicture(Dav1dPicture *picture, void *)
+{
+    std::free(picture->allocator_data);
 }
 
 } // namespace
@@ -46,7 +138,6 @@ struct HeifFrame::De265
 {
     const De265Library &lib;
     de265_decoder_context *context = nullptr;
-    FrameLimit limit;
 
     explicit De265(const De265Library &library) : lib(library), context(lib.de265_new_decoder()) {}
     ~De265()
@@ -108,9 +199,12 @@ QString HeifFrame::decodeHevc(const QByteArray &config, QByteArray data, qint64 
     if (!decoder.context)
         return reasons::noMemory();
     // No worker threads are started: the decode runs on this thread alone.
-    decoder.limit = {lib->de265_get_default_image_allocation_functions(), pixelLimit, false};
-    de265_image_allocation limited{limitedBuffer, releaseBuffer};
-    lib->de265_set_image_allocation_functions(decoder.context, &limited, &decoder.limit);
+    bool tooLarge = false;
+    const auto push = [&](QByteArrayView unit) {
+        const qint64 pixels = codedPixels(unit);
+        tooLarge = tooLarge || pixels < 0 || pixels > pixelLimit;
+        lib->de265_push_NAL(decoder.context, unit.data(), int(unit.size()), 0, nullptr);
+    };
 
     ByteReader hvcC(QByteArrayView(config).sliced(qMin<qsizetype>(8, config.size())));
     hvcC.bytes(21);
@@ -122,7 +216,7 @@ QString HeifFrame::decodeHevc(const QByteArray &config, QByteArray data, qint64 
         for (int u = 0; u < units && hvcC.ok(); ++u) {
             const QByteArrayView unit = hvcC.bytes(hvcC.u16());
             if (hvcC.ok())
-                lib->de265_push_NAL(decoder.context, unit.data(), int(unit.size()), 0, nullptr);
+                push(unit);
         }
     }
     if (!hvcC.ok() || lengthSize == 3)
@@ -132,8 +226,10 @@ QString HeifFrame::decodeHevc(const QByteArray &config, QByteArray data, qint64 
         const QByteArrayView unit = units.bytes(qsizetype(units.read(lengthSize)));
         if (!units.ok())
             return damaged(QStringLiteral("its coded data runs past its end"));
-        lib->de265_push_NAL(decoder.context, unit.data(), int(unit.size()), 0, nullptr);
+        push(unit);
     }
+    if (tooLarge)
+        return damaged(QStringLiteral("its coded picture is larger than its header says"));
     // libde265 holds its own copy of every unit.
     data = QByteArray();
     lib->de265_flush_data(decoder.context);
@@ -146,8 +242,6 @@ QString HeifFrame::decodeHevc(const QByteArray &config, QByteArray data, qint64 
             break;
         image = lib->de265_get_next_picture(decoder.context);
     }
-    if (decoder.limit.exceeded)
-        return damaged(QStringLiteral("its coded picture is larger than its header says"));
     if (!image)
         return damaged(QStringLiteral("its picture cannot be decoded"));
 
@@ -188,6 +282,7 @@ QString HeifFrame::decodeAv1(const QByteArray &config, QByteArray data, qint64 p
     settings.max_frame_delay = 1;
     settings.frame_size_limit = unsigned(std::min<qint64>(pixelLimit, std::numeric_limits<unsigned>::max()));
     settings.all_layers = 0;
+    settings.allocator = {nullptr, allocatePicture, releasePicture};
     if (lib->dav1d_open(&decoder.context, &settings) != 0)
         return reasons::noMemory();
 

@@ -158,6 +158,8 @@ void TestHeifReader::initTestCase()
     run("avifenc", {"-d", "8", "-y", "420", m_files.path("flat64.png"), m_files.path("flat64.avif")});
     run("convert", {m_files.path("rgb8.png"), "-resize", "3000x2000!", m_files.path("large.png")});
     run("heif-enc", {"-q", "50", m_files.path("large.png"), "-o", m_files.path("large.heic")});
+    run("convert", {"-size", "3000x2000", "xc:#4080c0", m_files.path("flat-large.png")});
+    run("avifenc", {"-d", "8", "-s", "10", m_files.path("flat-large.png"), m_files.path("flat-large.avif")});
 
     source("swapped.png", {"-profile", m_files.path("swapped.icc"), "-depth", "8"});
     grid("rgb8.png", 256, "grid256.heic");
@@ -504,6 +506,15 @@ void TestHeifReader::refuses_data()
     QByteArray nine = heic;
     nine.replace(ispe + 8, 8, QByteArray("\0\0\x0b\xb8\0\0\x0b\xb8", 8));
     QTest::newRow("9 megapixels claimed by a 300 x 200 picture") << nine << "smaller than its header";
+
+    // 300 x 200 claimed by a header whose coded picture is 3000 x 2000: the
+    // larger frame is refused before it is allocated (dav1d gives no reason).
+    for (const auto &[name, reason] : {std::pair{"large.heic", "larger than its header says"},
+                                       std::pair{"flat-large.avif", "damaged"}}) {
+        QByteArray understated = m_files.bytes(name);
+        understated.replace(understated.indexOf("ispe") + 8, 8, QByteArray("\0\0\x01\x2c\0\0\0\xc8", 8));
+        QTest::addRow("%s coding 6 megapixels under a 300 x 200 header", name) << understated << reason;
+    }
 
     // Kinds libheif 1.15 does not decode, which it would call missing.
     const qsizetype type = heic.indexOf("hvc1", heic.indexOf("infe"));
