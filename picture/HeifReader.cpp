@@ -31,14 +31,16 @@ qint64 decodeCost(qint64 pixels, bool deep, bool alpha)
 }
 
 // What a decode by the decoder itself takes (HeifFrame): its frame, at most
-// three samples a pixel (4:4:4) at the picture's depth, its alpha frame, the
-// decoder's bookkeeping about the frame, and the coded data twice (read from
-// the file, and libde265's copy of it). An estimate kept above the peak
-// growth measured with libde265 1.0.11 and dav1d 1.0 (bench/heif_input.sh,
-// docs/limits.md).
-qint64 frameCost(qint64 pixels, bool deep, bool alpha, qint64 codedBytes)
+// three samples a pixel (4:4:4) at the picture's depth, twice for HEVC
+// (libde265 filters a picture with SAO into a second frame, as x265 codes
+// them), its alpha frame the same way, and the decoder's bookkeeping about
+// the frame; and the coded data twice (read from the file, and the decoder's
+// copy). An estimate kept above the peak growth measured with libde265
+// 1.0.11 and dav1d 1.0 (bench/heif_input.sh, docs/limits.md).
+qint64 frameCost(qint64 pixels, bool deep, bool alpha, bool hevc, qint64 codedBytes)
 {
-    const qint64 perPixel = (deep ? 6 : 3) + (alpha ? (deep ? 2 : 1) : 0) + 2;
+    const int frames = hevc ? 2 : 1;
+    const qint64 perPixel = frames * ((deep ? 6 : 3) + (alpha ? (deep ? 2 : 1) : 0)) + 1;
     return pixels * perPixel + 2 * codedBytes;
 }
 
@@ -435,7 +437,8 @@ QString readWhole(const HeifLibrary &lib, QIODevice &file, HeifPrimary &primary,
     decode.width = stored.width();
     decode.height = stored.height();
     decode.coded = primary.codedBytes(file);
-    decode.needed = direct ? frameCost(pixels, bits > 8, alpha, decode.coded) : decodeCost(pixels, bits > 8, alpha);
+    decode.needed = direct ? frameCost(pixels, bits > 8, alpha, colourItem.type == "hvc1", decode.coded)
+                           : decodeCost(pixels, bits > 8, alpha);
     decode.leastCoded = decode.width * decode.height / 1'000'000 * MinCodedBytesPerMegapixel;
     if (QString refused = MemoryRule::wholeDecode(decode); !refused.isEmpty())
         return refused;

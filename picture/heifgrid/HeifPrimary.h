@@ -19,14 +19,15 @@ constexpr int HeifSideLimit = 65535;
 // What libheif 1.15 does not tell of a HEIF or AVIF file's primary picture,
 // read by the program from the file's boxes: how it is coded, and where its
 // upright corner comes from. A grid is read by its tiles, each as a file of
-// its own; any other picture is decoded whole by libheif, as stored, and
-// turned by the caller. (README.md says why, and when this can go.)
+// its own; any other picture is decoded whole, as stored, by its decoder fed
+// with the coded data handed out here (or by libheif), and turned by the
+// caller. (README.md says why, and when this can go.)
 class HeifPrimary
 {
 public:
     enum class Kind {
         Unread,        // boxes the program cannot read: libheif alone is asked about the file
-        Whole,         // decoded whole by libheif; see turnsUpright()
+        Whole,         // decoded whole; see turnsUpright() and coded()
         Grid,          // decoded by the tiles under the shown part; see tileFile()
         CannotDecode,  // coded in a way libheif 1.15 does not decode; problem() names it
         Unsupported,   // a grid of a kind this program does not read; problem() says which
