@@ -201,6 +201,8 @@ QString HeifFrame::decodeHevc(const QByteArray &config, QByteArray data, qint64 
     // No worker threads are started: the decode runs on this thread alone.
     bool tooLarge = false;
     const auto push = [&](QByteArrayView unit) {
+        if (unit.size() < 2)
+            return;  // shorter than a unit's header: nothing a decoder reads
         const qint64 pixels = codedPixels(unit);
         tooLarge = tooLarge || pixels < 0 || pixels > pixelLimit;
         lib->de265_push_NAL(decoder.context, unit.data(), int(unit.size()), 0, nullptr);
@@ -294,18 +296,21 @@ QString HeifFrame::decodeAv1(const QByteArray &config, QByteArray data, qint64 p
                              size_t(decoder.stream.size()), [](const uint8_t *, void *) {}, nullptr)
         != 0)
         return reasons::noMemory();
+    // Data is sent until dav1d has taken it all, then once more with none
+    // to drain it; a picture not given by then is not there. dav1d takes
+    // all of a still picture's data at once: the rounds only bound a
+    // decoder that would never take it.
+    constexpr int Rounds = 64;
     bool drained = false;
-    int result = 0;
-    for (;;) {
+    int result = DAV1D_ERR(EAGAIN);
+    for (int round = 0; round < Rounds; ++round) {
         result = lib->dav1d_send_data(decoder.context, &input);
         if (result < 0 && result != DAV1D_ERR(EAGAIN))
             break;
         result = lib->dav1d_get_picture(decoder.context, &decoder.picture);
-        if (result == DAV1D_ERR(EAGAIN) && !drained) {
-            drained = input.sz == 0;
-            continue;
-        }
-        break;
+        if (result != DAV1D_ERR(EAGAIN) || drained)
+            break;
+        drained = input.sz == 0;
     }
     lib->dav1d_data_unref(&input);
     if (result == DAV1D_ERR(ENOMEM))
