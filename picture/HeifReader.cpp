@@ -382,13 +382,13 @@ QString decodeFrames(const HeifLibrary &lib, const heif_image_handle *handle, He
 
 // The whole picture is decoded, by its decoder itself or by libheif; the
 // file's EXIF orientation is left alone, as HEIF asks readers to do. The
-// decode is taken as stored and the
-// caller turns its part upright by the file's rotation and mirroring, as
-// with grids: libheif would turn a whole copy, and 1.15 cannot mirror
-// pictures deeper than 8 bits. Only a crop the program does not read (on half
-// pixels, or after a turn) is left to libheif. A file whose boxes the program
-// has not `understood` is only read, for libheif's reason to refuse it, never
-// decoded: its primary picture might be a grid.
+// decode is taken as stored and the caller turns its part upright by the
+// file's rotation and mirroring, as with grids: libheif would turn a whole
+// copy, and 1.15 cannot mirror pictures deeper than 8 bits. Only a crop the
+// program does not read (on half pixels, or after a turn) is left to libheif
+// to make. A file whose boxes the program has not `understood` is only read,
+// for libheif's reason to refuse it, never decoded: its primary picture
+// might be a grid.
 QString readWhole(const HeifLibrary &lib, QIODevice &file, HeifPrimary &primary, bool understood, const QRect &wanted,
                   StoredPicture &out)
 {
