@@ -1,8 +1,8 @@
 #pragma once
 
-#include <libheif/heif.h>
+#include "SharedLibrary.h"
 
-#include <QString>
+#include <libheif/heif.h>
 
 namespace picture {
 
@@ -44,9 +44,7 @@ namespace picture {
 // libheif, so a call that bypasses this table does not build.
 struct HeifLibrary
 {
-#define PICTURE_HEIF_MEMBER(name) decltype(&::name) name = nullptr;
-    PICTURE_HEIF_FUNCTIONS(PICTURE_HEIF_MEMBER)
-#undef PICTURE_HEIF_MEMBER
+    PICTURE_LIBRARY_TABLE(PICTURE_HEIF_FUNCTIONS)
 
     // The library, loaded on the first call; null where it cannot be loaded,
     // with the loader's reason in `why`.

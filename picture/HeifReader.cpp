@@ -1,13 +1,16 @@
+#include "HeifFrame.h"
 #include "HeifLibrary.h"
 #include "heifgrid/HeifPrimary.h"
 #include "Orientation.h"
 #include "Readers.h"
 #include "Reasons.h"
 #include "RgbProfile.h"
+#include "YcbcrToRgb.h"
 
 #include <QIODevice>
 
 #include <algorithm>
+#include <array>
 #include <memory>
 
 #include <sched.h>
@@ -25,6 +28,20 @@ qint64 decodeCost(qint64 pixels, bool deep, bool alpha)
 {
     const qint64 perPixel = (deep ? 28 : 12) + (alpha ? (deep ? 4 : 2) : 0);
     return pixels * perPixel;
+}
+
+// What a decode by the decoder itself takes (HeifFrame): its frame, at most
+// three samples a pixel (4:4:4) at the picture's depth, twice for HEVC
+// (libde265 filters a picture with SAO into a second frame, as x265 codes
+// them), its alpha frame the same way, and the decoder's bookkeeping about
+// the frame; and the coded data twice (read from the file, and the decoder's
+// copy). An estimate kept above the peak growth measured with libde265
+// 1.0.11 and dav1d 1.0 (bench/heif_input.sh, docs/limits.md).
+qint64 frameCost(qint64 pixels, bool deep, bool alpha, bool hevc, qint64 codedBytes)
+{
+    const int frames = hevc ? 2 : 1;
+    const qint64 perPixel = frames * ((deep ? 6 : 3) + (alpha ? (deep ? 2 : 1) : 0)) + 1;
+    return pixels * perPixel + 2 * codedBytes;
 }
 
 // The least coded data a picture that costs more than a header is believed
@@ -142,6 +159,34 @@ QByteArray profile(const HeifLibrary &lib, const heif_image_handle *handle)
     }
 }
 
+// A sample of `bits` bits scaled to `depth` bits (8 or 16), the largest of
+// the one to the largest of the other.
+int scaled(qint64 value, int bits, int depth)
+{
+    const qint64 max = (qint64(1) << bits) - 1;
+    const qint64 top = (qint64(1) << depth) - 1;
+    return int((std::min(value, max) * top + max / 2) / max);
+}
+
+// Writes `from` of a decoded picture into `into` at `at`, each pixel's red,
+// green, blue and opacity given by `pixel(column, row)` at the depth of
+// `into` (16 bits for Format_RGBA64, else 8).
+template<typename Pixel>
+void fill(QImage &into, QPoint at, QRect from, Pixel pixel)
+{
+    const bool deep = into.format() == QImage::Format_RGBA64;
+    for (int y = 0; y < from.height(); ++y) {
+        uchar *line = into.scanLine(at.y() + y);
+        for (int x = 0; x < from.width(); ++x) {
+            const std::array<int, 4> p = pixel(from.left() + x, from.top() + y);
+            if (deep)
+                reinterpret_cast<QRgba64 *>(line)[at.x() + x] = QRgba64::fromRgba64(p[0], p[1], p[2], p[3]);
+            else
+                reinterpret_cast<QRgb *>(line)[at.x() + x] = qRgba(p[0], p[1], p[2], p[3]);
+        }
+    }
+}
+
 // One plane of a decoded picture: samples of `bits` bits, in 16-bit words above 8.
 struct Plane
 {
@@ -156,10 +201,7 @@ struct Plane
     int scaled(int x, int y, int depth) const
     {
         const uint8_t *line = data + qsizetype(y) * stride;
-        const qint64 max = (qint64(1) << bits) - 1;
-        const qint64 value = bits <= 8 ? line[x] : std::min(qint64(reinterpret_cast<const uint16_t *>(line)[x]), max);
-        const qint64 top = (qint64(1) << depth) - 1;
-        return int((value * top + max / 2) / max);
+        return picture::scaled(bits <= 8 ? line[x] : reinterpret_cast<const uint16_t *>(line)[x], bits, depth);
     }
 };
 
@@ -263,33 +305,90 @@ QString decodeInto(const HeifLibrary &lib, const heif_image_handle *handle, QSiz
     if (!std::all_of(colour, colour + 3, [&](const Plane &plane) { return plane.covers(claimed); })
         || (alpha.data && !alpha.covers(claimed)))
         return reasons::damaged(QStringLiteral("HEIF"), QStringLiteral("its picture is smaller than its header says"));
-    const bool deep = into.format() == QImage::Format_RGBA64;
-    const int depth = deep ? 16 : 8;
-    for (int y = 0; y < from.height(); ++y) {
-        const int row = from.top() + y;
-        uchar *line = into.scanLine(at.y() + y);
-        for (int x = 0; x < from.width(); ++x) {
-            const int column = from.left() + x;
-            const int red = colour[0].scaled(column, row, depth), green = colour[1].scaled(column, row, depth),
-                      blue = colour[2].scaled(column, row, depth);
-            const int opacity = alpha.data ? alpha.scaled(column, row, depth) : (1 << depth) - 1;
-            if (deep)
-                reinterpret_cast<QRgba64 *>(line)[at.x() + x] = QRgba64::fromRgba64(red, green, blue, opacity);
-            else
-                reinterpret_cast<QRgb *>(line)[at.x() + x] = qRgba(red, green, blue, opacity);
-        }
-    }
+    const int depth = into.format() == QImage::Format_RGBA64 ? 16 : 8;
+    fill(into, at, from, [&](int column, int row) {
+        return std::array<int, 4>{colour[0].scaled(column, row, depth), colour[1].scaled(column, row, depth),
+                                  colour[2].scaled(column, row, depth),
+                                  alpha.data ? alpha.scaled(column, row, depth) : (1 << depth) - 1};
+    });
     return {};
 }
 
-// libheif decodes the whole picture; the file's EXIF orientation is left
-// alone, as HEIF asks readers to do. The decode is taken as stored and the
-// caller turns its part upright by the file's rotation and mirroring, as
-// with grids: libheif would turn a whole copy, and 1.15 cannot mirror
-// pictures deeper than 8 bits. Only a crop the program does not read (on half
-// pixels, or after a turn) is left to libheif. A file whose boxes the program
-// has not `understood` is only read, for libheif's reason to refuse it, never
-// decoded: its primary picture might be a grid.
+// The colour the picture's YCbCr is to be read by, as libheif 1.15 takes it:
+// the file's nclx box where it has one, else what the coded stream says.
+YcbcrToRgb conversionFor(const HeifLibrary &lib, const heif_image_handle *handle, const HeifFrame &frame)
+{
+    HeifFrame::Colour colour = frame.colour();
+    heif_color_profile_nclx *raw = nullptr;
+    const heif_error error = lib.heif_image_handle_get_nclx_color_profile(handle, &raw);
+    const Nclx nclx(raw, lib.heif_nclx_color_profile_free);
+    if (error.code == heif_error_Ok && nclx)
+        colour = {nclx->color_primaries, nclx->matrix_coefficients, nclx->full_range_flag != 0};
+    return YcbcrToRgb(colour.matrix, colour.primaries, colour.fullRange, frame.bits());
+}
+
+bool covers(const HeifFrame &frame, QSize size)
+{
+    const HeifFrame::Plane &luma = frame.plane(0);
+    if (!luma.data || luma.width < size.width() || luma.height < size.height())
+        return false;
+    if (frame.monochrome())
+        return true;
+    const int width = ((size.width() - 1) >> frame.shiftX()) + 1, height = ((size.height() - 1) >> frame.shiftY()) + 1;
+    return std::all_of(&frame.plane(1), &frame.plane(1) + 2, [&](const HeifFrame::Plane &chroma) {
+        return chroma.data && chroma.width >= width && chroma.height >= height;
+    });
+}
+
+// Decodes the picture as stored, `stored` pixels, by its decoder itself
+// (HeifFrame) and converts only `from` of the decoder's frame into `into`,
+// as libheif 1.15 converts the whole: each pixel's chroma from the sample
+// that covers it, with no filtering between samples (1.15 has none), and
+// the alpha's luma as it is coded, whatever its range.
+QString decodeFrames(const HeifLibrary &lib, const heif_image_handle *handle, HeifPrimary::Coded colourItem,
+                     HeifPrimary::Coded alphaItem, QSize stored, QRect from, QImage &into)
+{
+    // The coded frame is rounded up to whole coding blocks of at most 64 (HEVC) or 128 pixels (AV1).
+    const qint64 pixelLimit = (qint64(stored.width()) + 128) * (stored.height() + 128);
+    HeifFrame colour, alpha;
+    if (QString problem = colour.decode(colourItem.type, colourItem.config, std::move(colourItem.data), pixelLimit);
+        !problem.isEmpty())
+        return problem;
+    if (!alphaItem.type.isEmpty()) {
+        if (QString problem = alpha.decode(alphaItem.type, alphaItem.config, std::move(alphaItem.data), pixelLimit);
+            !problem.isEmpty())
+            return problem;
+    }
+    if (!covers(colour, stored) || (!alphaItem.type.isEmpty() && !covers(alpha, stored)))
+        return reasons::damaged(QStringLiteral("HEIF"), QStringLiteral("its picture is smaller than its header says"));
+
+    const int depth = into.format() == QImage::Format_RGBA64 ? 16 : 8;
+    const int bits = colour.bits();
+    const YcbcrToRgb conversion = conversionFor(lib, handle, colour);
+    fill(into, QPoint(0, 0), from, [&](int column, int row) {
+        const int luma = colour.sample(0, column, row);
+        std::array<int, 3> rgb{luma, luma, luma};
+        // libheif leaves a monochrome picture's samples as they are, range and all.
+        if (!colour.monochrome()) {
+            const int x = column >> colour.shiftX(), y = row >> colour.shiftY();
+            rgb = conversion.rgb(luma, colour.sample(1, x, y), colour.sample(2, x, y));
+        }
+        return std::array<int, 4>{
+            scaled(rgb[0], bits, depth), scaled(rgb[1], bits, depth), scaled(rgb[2], bits, depth),
+            alphaItem.type.isEmpty() ? (1 << depth) - 1 : scaled(alpha.sample(0, column, row), alpha.bits(), depth)};
+    });
+    return {};
+}
+
+// The whole picture is decoded, by its decoder itself or by libheif; the
+// file's EXIF orientation is left alone, as HEIF asks readers to do. The
+// decode is taken as stored and the caller turns its part upright by the
+// file's rotation and mirroring, as with grids: libheif would turn a whole
+// copy, and 1.15 cannot mirror pictures deeper than 8 bits. Only a crop the
+// program does not read (on half pixels, or after a turn) is left to libheif
+// to make. A file whose boxes the program has not `understood` is only read,
+// for libheif's reason to refuse it, never decoded: its primary picture
+// might be a grid.
 QString readWhole(const HeifLibrary &lib, QIODevice &file, HeifPrimary &primary, bool understood, const QRect &wanted,
                   StoredPicture &out)
 {
@@ -318,18 +417,33 @@ QString readWhole(const HeifLibrary &lib, QIODevice &file, HeifPrimary &primary,
     const int bits = lib.heif_image_handle_get_luma_bits_per_pixel(handle.get());
     if (stored.isEmpty() || bits <= 0 || bits > 16)
         return reasons::damaged(QStringLiteral("HEIF"));
+    const bool asStored = primary.turnsUpright(stored);
+    const qint64 pixels = qint64(stored.width()) * stored.height();
+    const bool alpha = lib.heif_image_handle_has_alpha_channel(handle.get());
+    // Decoded by the decoder itself where the picture is read as stored:
+    // anything else (a turn or crop the program does not read, premultiplied
+    // alpha, a coding other than HEVC or AV1 or one whose decoder cannot be
+    // loaded) is left to libheif. The coded data is never larger than the
+    // frame it codes but in lossless pictures, whose samples it holds at most.
+    HeifPrimary::Coded colourItem, alphaItem;
+    bool cutShort = false;
+    const bool direct = asStored
+        && primary.coded(file, std::max(MemoryRule::OneBuffer, pixels * (bits > 8 ? 8 : 4)), colourItem, alphaItem,
+                         cutShort)
+        && HeifFrame::decodes(colourItem.type) && (alphaItem.type.isEmpty() || HeifFrame::decodes(alphaItem.type));
+    if (cutShort)
+        return reasons::incomplete();
     MemoryRule::WholeDecode decode;
     decode.width = stored.width();
     decode.height = stored.height();
-    decode.needed = decodeCost(qint64(stored.width()) * stored.height(), bits > 8,
-                               lib.heif_image_handle_has_alpha_channel(handle.get()));
     decode.coded = primary.codedBytes(file);
+    decode.needed = direct ? frameCost(pixels, bits > 8, alpha, colourItem.type == "hvc1", decode.coded)
+                           : decodeCost(pixels, bits > 8, alpha);
     decode.leastCoded = decode.width * decode.height / 1'000'000 * MinCodedBytesPerMegapixel;
     if (QString refused = MemoryRule::wholeDecode(decode); !refused.isEmpty())
         return refused;
     out.decodedWhole = true;
 
-    const bool asStored = primary.turnsUpright(stored);
     QPoint origin(0, 0);
     if (asStored) {
         out.size = primary.crop().size();
@@ -346,6 +460,9 @@ QString readWhole(const HeifLibrary &lib, QIODevice &file, HeifPrimary &primary,
     out.locate(out.size, out.orientation, wanted);
     if (QString refusal = out.allocate(keptFormat(bits, out.iccProfile)); !refusal.isEmpty())
         return refusal;
+    if (direct)
+        return decodeFrames(lib, handle.get(), std::move(colourItem), std::move(alphaItem), stored,
+                            out.region.translated(origin), out.pixels);
     const QSize whole = asStored ? stored : out.size;
     return decodeInto(lib, handle.get(), whole, out.region.translated(origin), out.pixels, QPoint(0, 0), input,
                       asStored);

@@ -9,16 +9,6 @@ namespace {
 // them, each decoded apart. Cameras write 256 or 512.
 constexpr int TileSideMinimum = 32;
 
-bool isAlpha(const QByteArray &auxiliaryType)
-{
-    const QByteArray body = HeifItems::boxBody(auxiliaryType);
-    ByteReader cursor(body);
-    cursor.u32();
-    const QByteArray urn = cursor.text();
-    return cursor.ok()
-        && (urn == "urn:mpeg:hevc:2015:auxid:1" || urn == "urn:mpeg:mpegB:cicp:systems:auxiliary:alpha");
-}
-
 QSize spatialExtent(const QByteArray &ispe)
 {
     const QByteArray body = HeifItems::boxBody(ispe);
@@ -58,11 +48,7 @@ HeifGrid::Kind HeifGrid::read(QIODevice &file, const HeifItems &items)
         if (HeifItems::boxType(items.properties()[index]) == "colr")
             m_colour.append(items.properties()[index]);
     }
-    for (const quint32 id : items.referrers("auxl", grid->id)) {
-        const HeifItems::Item *auxiliary = items.item(id);
-        const QByteArray kind = auxiliary ? items.property(*auxiliary, "auxC") : QByteArray();
-        if (!isAlpha(kind))
-            continue;
+    if (const HeifItems::Item *auxiliary = items.alphaOf(grid->id)) {
         const int rows = m_rows, columns = m_columns;
         const QSize size = m_size;
         QSize alphaTileSize;
@@ -72,8 +58,7 @@ HeifGrid::Kind HeifGrid::read(QIODevice &file, const HeifItems &items)
             return read;
         if (m_rows != rows || m_columns != columns || m_size != size || alphaTileSize != m_tileSize)
             return refuse(Kind::Unsupported, QStringLiteral("a grid whose alpha has other tiles"));
-        m_alphaKind = kind;
-        break;
+        m_alphaKind = items.property(*auxiliary, "auxC");
     }
     return Kind::Grid;
 }

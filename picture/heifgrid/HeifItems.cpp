@@ -318,6 +318,22 @@ QList<quint32> HeifItems::referrers(const char *type, quint32 to) const
     return from;
 }
 
+const HeifItems::Item *HeifItems::alphaOf(quint32 id) const
+{
+    for (const quint32 each : referrers("auxl", id)) {
+        const Item *auxiliary = item(each);
+        if (!auxiliary)
+            continue;
+        const QByteArray kind = boxBody(property(*auxiliary, "auxC"));
+        ByteReader cursor(kind);
+        cursor.u32();
+        const QByteArray urn = cursor.text();
+        if (cursor.ok() && (urn == "urn:mpeg:hevc:2015:auxid:1" || urn == "urn:mpeg:mpegB:cicp:systems:auxiliary:alpha"))
+            return auxiliary;
+    }
+    return nullptr;
+}
+
 QByteArray HeifItems::data(QIODevice &file, const Item &item, qint64 limit, bool *cutShort) const
 {
     if (cutShort)

@@ -64,6 +64,8 @@ public:
     QList<quint32> references(const char *type, quint32 from) const;
     // The items that refer to `to` by a reference of that type.
     QList<quint32> referrers(const char *type, quint32 to) const;
+    // The first auxiliary item that is the alpha of `id`; null where it has none.
+    const Item *alphaOf(quint32 id) const;
 
     // The item's data, at most `limit` bytes; empty where it is larger, lies
     // past the end of the file or cannot be read, and `cutShort` then tells

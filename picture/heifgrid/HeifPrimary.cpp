@@ -111,6 +111,30 @@ qint64 HeifPrimary::codedBytes(QIODevice &file) const
     return std::min(bytes, file.size());
 }
 
+bool HeifPrimary::coded(QIODevice &file, qint64 limit, Coded &colour, Coded &alpha, bool &cutShort) const
+{
+    cutShort = false;
+    const HeifItems &items = m_boxes->items;
+    const auto read = [&](const HeifItems::Item &item, Coded &coded) {
+        const char *configType = item.type == "hvc1" ? "hvcC" : item.type == "av01" ? "av1C" : nullptr;
+        if (!configType)
+            return false;
+        coded.type = item.type;
+        coded.config = items.property(item, configType);
+        coded.data = items.data(file, item, limit, &cutShort);
+        limit -= coded.data.size();
+        return !coded.config.isEmpty() && !coded.data.isEmpty();
+    };
+    const quint32 id = items.primary();
+    const HeifItems::Item *primary = items.item(id);
+    if (!primary || !read(*primary, colour))
+        return false;
+    const HeifItems::Item *auxiliary = items.alphaOf(id);
+    if (!auxiliary)
+        return true;
+    return !items.references("prem", id).contains(auxiliary->id) && read(*auxiliary, alpha);
+}
+
 QSize HeifPrimary::tileSize() const
 {
     return m_boxes->grid.tileSize();

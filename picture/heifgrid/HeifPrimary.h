@@ -19,14 +19,15 @@ constexpr int HeifSideLimit = 65535;
 // What libheif 1.15 does not tell of a HEIF or AVIF file's primary picture,
 // read by the program from the file's boxes: how it is coded, and where its
 // upright corner comes from. A grid is read by its tiles, each as a file of
-// its own; any other picture is decoded whole by libheif, as stored, and
-// turned by the caller. (README.md says why, and when this can go.)
+// its own; any other picture is decoded whole, as stored, by its decoder fed
+// with the coded data handed out here (or by libheif), and turned by the
+// caller. (README.md says why, and when this can go.)
 class HeifPrimary
 {
 public:
     enum class Kind {
         Unread,        // boxes the program cannot read: libheif alone is asked about the file
-        Whole,         // decoded whole by libheif; see turnsUpright()
+        Whole,         // decoded whole; see turnsUpright() and coded()
         Grid,          // decoded by the tiles under the shown part; see tileFile()
         CannotDecode,  // coded in a way libheif 1.15 does not decode; problem() names it
         Unsupported,   // a grid of a kind this program does not read; problem() says which
@@ -53,6 +54,20 @@ public:
     // The coded data of a whole picture, of the pictures it is made of and
     // of its alpha, in bytes, at most the file's size.
     qint64 codedBytes(QIODevice &file) const;
+
+    // A whole picture's coded item as its decoder takes it.
+    struct Coded
+    {
+        QByteArray type;    // "hvc1", "av01"; empty where there is no such item
+        QByteArray config;  // its hvcC or av1C box, header included
+        QByteArray data;
+    };
+    // The coded data of a whole picture, and of its alpha where it has one
+    // (else `alpha.type` is empty), at most `limit` bytes in all. False where
+    // they cannot be read, are larger, or `cutShort` where they lie past the
+    // end; also where the alpha is premultiplied, which the caller does not
+    // undo, or either is coded in another way than HEVC or AV1.
+    bool coded(QIODevice &file, qint64 limit, Coded &colour, Coded &alpha, bool &cutShort) const;
 
     // A grid's tile in that row and column as a file of its own, carrying the
     // grid's colour and its alpha tile; empty where its data is larger than

@@ -134,6 +134,22 @@ void TestHeifReader::initTestCase()
     run("avifenc", {"-d", "8", m_files.path("alpha-swapped.png"), m_files.path("alpha-swapped.avif")});
     run("avifenc", {"-d", "8", "-y", "420", "-r", "limited", m_files.path("rgb8.png"),
                     m_files.path("rgb8-420-limited.avif")});
+    // The ways encoders store YCbCr, each read with the file's own matrix,
+    // range and subsampling.
+    run("avifenc", {"-d", "8", "-y", "420", m_files.path("rgb8.png"), m_files.path("rgb8-420.avif")});
+    run("avifenc", {"-d", "8", "-y", "422", "-r", "limited", "--cicp", "1/13/1", m_files.path("rgb8.png"),
+                    m_files.path("rgb8-422-bt709.avif")});
+    // Its colour box renamed, so that only the coded stream names the colour.
+    QByteArray streamOnly = m_files.bytes("rgb8-422-bt709.avif");
+    QVERIFY(streamOnly.count("colr") == 1);
+    streamOnly.replace("colr", "colX");
+    m_files.write("rgb8-422-bt709-stream.avif", streamOnly);
+    run("avifenc", {"-d", "8", "--cicp", "1/13/12", m_files.path("rgb8.png"), m_files.path("rgb8-derived.avif")});
+    run("avifenc", {"-l", "-d", "8", m_files.path("rgb8.png"), m_files.path("rgb8-lossless.avif")});
+    run("avifenc", {"-d", "12", "-y", "420", "-r", "limited", m_files.path("rgb16.png"),
+                    m_files.path("rgb12-420-limited.avif")});
+    // heif-enc 1.15 writes no colour box and leaves the colour to x265's defaults.
+    run("heif-enc", {"-q", "90", "-p", "chroma=444", m_files.path("rgb8.png"), "-o", m_files.path("rgb8-444.heic")});
     source("alpha16.png", alpha + QStringList{"-depth", "16"});
     run("avifenc", {"-d", "10", m_files.path("alpha16.png"), m_files.path("alpha10.avif")});
     source("grey8.png", {"-colorspace", "Gray", "-depth", "8"});
@@ -142,6 +158,8 @@ void TestHeifReader::initTestCase()
     run("avifenc", {"-d", "8", "-y", "420", m_files.path("flat64.png"), m_files.path("flat64.avif")});
     run("convert", {m_files.path("rgb8.png"), "-resize", "3000x2000!", m_files.path("large.png")});
     run("heif-enc", {"-q", "50", m_files.path("large.png"), "-o", m_files.path("large.heic")});
+    run("convert", {"-size", "3000x2000", "xc:#4080c0", m_files.path("flat-large.png")});
+    run("avifenc", {"-d", "8", "-s", "10", m_files.path("flat-large.png"), m_files.path("flat-large.avif")});
 
     source("swapped.png", {"-profile", m_files.path("swapped.icc"), "-depth", "8"});
     grid("rgb8.png", 256, "grid256.heic");
@@ -196,7 +214,7 @@ void TestHeifReader::matchesReference_data()
     QTest::addColumn<bool>("hasProfile");
 
     const QSize wide(300, 200), tall(200, 300);
-    QTest::newRow("HEIC 8-bit") << "rgb8.heic" << wide << false;
+    QTest::newRow("HEIC 8-bit 4:2:0") << "rgb8.heic" << wide << false;
     QTest::newRow("HEIC 10-bit, turned by irot") << "rgb10-irot1.heic" << tall << false;
     QTest::newRow("HEIC from a phone: irot and EXIF orientation 6") << "phone.heic" << tall << false;
     QTest::newRow("HEIC with alpha and a profile") << "alpha-swapped.heic" << wide << true;
@@ -206,6 +224,14 @@ void TestHeifReader::matchesReference_data()
     QTest::newRow("AVIF 8-bit 4:2:0, limited range") << "rgb8-420-limited.avif" << wide << false;
     QTest::newRow("AVIF 10-bit with alpha") << "alpha10.avif" << wide << false;
     QTest::newRow("monochrome HEIC") << "grey8.heic" << wide << false;
+    QTest::newRow("HEIC 8-bit 4:4:4") << "rgb8-444.heic" << wide << false;
+    QTest::newRow("AVIF 8-bit 4:2:0, full range") << "rgb8-420.avif" << wide << false;
+    QTest::newRow("AVIF 8-bit 4:2:2, BT.709 matrix, limited range") << "rgb8-422-bt709.avif" << wide << false;
+    QTest::newRow("AVIF 8-bit 4:2:2, BT.709 limited named by its coded stream alone")
+        << "rgb8-422-bt709-stream.avif" << wide << false;
+    QTest::newRow("AVIF 8-bit, matrix derived from the primaries") << "rgb8-derived.avif" << wide << false;
+    QTest::newRow("AVIF 8-bit lossless, RGB stored as GBR") << "rgb8-lossless.avif" << wide << false;
+    QTest::newRow("AVIF 12-bit 4:2:0, limited range") << "rgb12-420-limited.avif" << wide << false;
     // Beyond the 64 MiB that whole decodes were once held to.
     QTest::newRow("HEIC 6 megapixels, not a grid") << "large.heic" << QSize(3000, 2000) << false;
 }
@@ -480,6 +506,15 @@ void TestHeifReader::refuses_data()
     QByteArray nine = heic;
     nine.replace(ispe + 8, 8, QByteArray("\0\0\x0b\xb8\0\0\x0b\xb8", 8));
     QTest::newRow("9 megapixels claimed by a 300 x 200 picture") << nine << "smaller than its header";
+
+    // 300 x 200 claimed by a header whose coded picture is 3000 x 2000: the
+    // larger frame is refused before it is allocated (dav1d gives no reason).
+    for (const auto &[name, reason] : {std::pair{"large.heic", "larger than its header says"},
+                                       std::pair{"flat-large.avif", "damaged"}}) {
+        QByteArray understated = m_files.bytes(name);
+        understated.replace(understated.indexOf("ispe") + 8, 8, QByteArray("\0\0\x01\x2c\0\0\0\xc8", 8));
+        QTest::addRow("%s coding 6 megapixels under a 300 x 200 header", name) << understated << reason;
+    }
 
     // Kinds libheif 1.15 does not decode, which it would call missing.
     const qsizetype type = heic.indexOf("hvc1", heic.indexOf("infe"));
