@@ -444,20 +444,16 @@ QString readWhole(const HeifLibrary &lib, QIODevice &file, HeifPrimary &primary,
         return refused;
     out.decodedWhole = true;
 
-    QPoint origin(0, 0);
-    if (asStored) {
-        out.size = primary.crop().size();
-        out.orientation = primary.orientation();
-        origin = primary.crop().topLeft();
-    } else {
-        out.size = QSize(lib.heif_image_handle_get_width(handle.get()), lib.heif_image_handle_get_height(handle.get()));
-        out.orientation = Orientation::TopLeft;
-        if (out.size.isEmpty())
-            return reasons::damaged(QStringLiteral("HEIF"));
-    }
+    // Turned by libheif, the picture is upright at the size it reports.
+    const QSize size = asStored ? primary.crop().size()
+                                : QSize(lib.heif_image_handle_get_width(handle.get()),
+                                        lib.heif_image_handle_get_height(handle.get()));
+    if (size.isEmpty())
+        return reasons::damaged(QStringLiteral("HEIF"));
+    const QPoint origin = asStored ? primary.crop().topLeft() : QPoint(0, 0);
     out.model = ColourModel::Rgb;
     out.iccProfile = profile(lib, handle.get());
-    out.locate(out.size, out.orientation, wanted);
+    out.locate(size, asStored ? primary.orientation() : Orientation::TopLeft, wanted);
     if (QString refusal = out.allocate(keptFormat(bits, out.iccProfile)); !refusal.isEmpty())
         return refusal;
     if (direct)
