@@ -26,7 +26,7 @@ TEST_PACKAGES=(
   dpkg-dev file fontconfig desktop-file-utils appstream
   clang libclang-rt-14-dev
   zlib1g-dev libheif-examples libavif-bin exiv2 icc-profiles-free libtiff-tools
-  libjpeg-turbo-progs
+  libjpeg-turbo-progs libxfixes3
 )
 
 PACKAGES=("${RUN_PACKAGES[@]}")

@@ -21,6 +21,7 @@ import zlib
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import accessibility  # noqa: E402
 from wlsession import HeadlessSession, NestedSession  # noqa: E402
+import xcursor  # noqa: E402
 from xsession import DriverError, Session, end_cleanly_on_signals  # noqa: E402
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -567,6 +568,39 @@ def test_open_with(s):
     check("opening only the first" in s.app_stderr(), "nothing on stderr about the second file")
 
 
+def test_busy_pointer(s):
+    """While a picture takes long to open, the pointer over the window shows
+    that the program is busy, and shows as before once the picture is in."""
+    # Noise defeats the coder: a progressive 6000 x 4000 JPEG of it takes
+    # about a second to decode, as a large photograph can.
+    w, h = 6000, 4000
+    raw = os.path.join(s.tmp.name, "noise.ppm")
+    path = os.path.join(s.tmp.name, "slow.jpg")
+    with open(raw, "wb") as f:
+        f.write(b"P6 %d %d 255\n" % (w, h))
+        f.write(os.urandom(w * h * 3))
+    subprocess.run(["cjpeg", "-progressive", "-sample", "1x1", "-quality", "95", "-outfile", path, raw], check=True)
+    # What the box must show: djpeg's decode of the same corner.
+    subprocess.run(["djpeg", "-outfile", raw, path], check=True)
+    with open(raw, "rb") as f:
+        for _ in range(3):  # P6, the size, the depth: one line each as djpeg writes them
+            f.readline()
+        rows = [f.read(w * 3)[:DRAW_W * 3] for _ in range(DRAW_H)]
+    shown = [[tuple(row[3 * x:3 * x + 3]) for x in range(DRAW_W)] for row in rows]
+    start = s.wait_stable()
+    with xcursor.PointerWatch(s.display) as watch:
+        open_file(s, path)
+        # The dialog's own pointers (a text cursor over its fields) come
+        # before the picture is read: only what follows its close counts.
+        since = len(watch.shapes)
+        input_cleared(s, start, shown)
+        s.wait_stable()
+        usual = watch.shape()
+    during = watch.shapes[since:]
+    check(usual in during, "the pointer was not restored after the picture opened")
+    check(any(shape != usual for shape in during), "the pointer never showed busy while the picture opened")
+
+
 def spelled(x, y):
     """A pixel that spells out its own place: x and y within a square of 256,
     and which square, 16 across and 1 down."""
@@ -1006,6 +1040,7 @@ GROUPS = {
     "paste": (test_paste, {}),
     "copy-save": (test_copy_save, {}),
     "move": (test_move, {}),
+    "busy-pointer": (test_busy_pointer, {}),
     "scale2": (test_scale2, {"QT_SCALE_FACTOR": "2"}),
     "accessibility": (test_accessibility, accessibility.APP_ENV),
     "dark-theme": (test_dark_theme, {"QT_QPA_PLATFORMTHEME": "gtk3", "GTK_THEME": "Adwaita:dark"}),
