@@ -32,8 +32,13 @@ void ShownPicture::showFile(const QString &path, const picture::Loaded &loaded)
     if (movable() && qint64(m_whole.width()) * m_whole.height() <= m_keptPixels) {
         // Taken before the read starts, so that a change while it reads shows too.
         m_stamp = stampOf(path);
-        m_build = std::make_unique<WholeBuild>(m_reader, path, m_whole);
+        // A reader that decodes the whole picture for any part would, read at
+        // once, decode it a second time for every such picture shown, moved
+        // or not (a progressive JPEG's coefficients beside the kept picture):
+        // its whole is read at the first move, which waits for it.
         m_waitForBuild = loaded.decodedWhole;
+        if (!m_waitForBuild)
+            m_build = std::make_unique<WholeBuild>(m_reader, path, m_whole);
     }
 }
 
@@ -96,9 +101,13 @@ bool ShownPicture::wholeAtHand() const
 
 QImage ShownPicture::kept()
 {
+    if (m_waitForBuild && !m_build)
+        m_build = std::make_unique<WholeBuild>(m_reader, m_path, m_whole);
     if (m_build && (m_waitForBuild || m_build->ready())) {
         m_kept = m_build->picture();
         m_build.reset();
+        // Read once: where that failed, moves read their parts from the file.
+        m_waitForBuild = false;
     }
     // What was read must still be what the file holds; a move past a
     // rewritten file reads it again, which says what became of it.

@@ -19,7 +19,9 @@ class WholeBuild;
 // picture at its own size, so a larger one is seen a part at a time. Picture
 // data given whole (a paste, the built-in picture) is kept whole; a file of
 // at most MemoryRule::KeptPixels is read whole once, in a thread of its own,
-// after it is shown, and until then a move reads its part from the file.
+// after it is shown, and until then a move reads its part from the file. A
+// file whose reader decodes it whole for any part is read whole at the first
+// move instead, which waits for it.
 class ShownPicture
 {
 public:
@@ -68,7 +70,7 @@ private:
     QSize m_whole;
     QRect m_part;
     std::unique_ptr<WholeBuild> m_build;
-    bool m_waitForBuild = false;
+    bool m_waitForBuild = false;  // the first move reads the whole and waits for it
     Stamp m_stamp{};
     QImage m_kept;    // the whole file, once read and while it is unchanged
 };

@@ -8,6 +8,7 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QSet>
 #include <QTest>
 
 namespace {
@@ -75,10 +76,13 @@ private slots:
     {
         QTest::addColumn<QString>("file");
         QTest::addColumn<bool>("kept");  // the whole picture is kept, else every move reads the file
+        QTest::addColumn<bool>("whole");  // its reader decodes the whole picture for any part
+        const QSet<QString> decodedWhole{"interlaced.png", "progressive.jpg", "whole.heic"};
         for (const char *file : {"plain.png", "interlaced.png", "plain.gif", "tiles.tif", "plain.bmp", "lossless.webp",
                                  "lossy.webp", "plain.jpg", "progressive.jpg", "sideways.jpg", "whole.heic"}) {
-            QTest::addRow("%s, read at each move", file) << m_files.path(file) << false;
-            QTest::addRow("%s, kept whole", file) << m_files.path(file) << true;
+            const bool whole = decodedWhole.contains(QString::fromLatin1(file));
+            QTest::addRow("%s, read at each move", file) << m_files.path(file) << false << whole;
+            QTest::addRow("%s, kept whole", file) << m_files.path(file) << true << whole;
         }
     }
 
@@ -86,9 +90,15 @@ private slots:
     {
         QFETCH(QString, file);
         QFETCH(bool, kept);
+        QFETCH(bool, whole);
         const QImage decodedWhole = PictureInputModule::load(file, QRect(QPoint(0, 0), Size)).picture;
         ShownPicture shown(Shown, kept ? picture::MemoryRule::KeptPixels : 0);
-        QCOMPARE(opened(shown, file).error, QString());
+        const picture::Loaded opening = opened(shown, file);
+        QCOMPARE(opening.error, QString());
+        QCOMPARE(opening.decodedWhole, whole);
+        // Such a picture is not decoded a second time until a move asks for it.
+        if (whole)
+            QVERIFY(!shown.wholeAtHand());
         QCOMPARE(shown.whole(), Size);
         QVERIFY(shown.movable());
         // The first moves may come before the whole picture is at hand, the later ones after.
