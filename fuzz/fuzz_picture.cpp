@@ -72,6 +72,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
     if (result.picture.width() > shown.width() || result.picture.height() > shown.height())
         std::abort();
+    // A kept decode's other part, as a move would ask for it.
+    if (result.decoded) {
+        const picture::Loaded moved = result.decoded->part(QRect(QPoint(result.whole.width() / 2, result.whole.height() / 2), shown));
+        if (moved.error.isEmpty() == moved.picture.isNull() || moved.whole != result.whole)
+            std::abort();
+    }
 
     window->source->setPicture(result.picture);
     colour::ChannelPlanes planes;

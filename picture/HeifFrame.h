@@ -54,6 +54,14 @@ public:
     Colour colour() const { return m_colour; }
     // Y, Cb, Cr; only Y for a monochrome frame.
     const Plane &plane(int index) const { return m_planes[index]; }
+    // What the frame's planes take.
+    qint64 bytes() const
+    {
+        qint64 total = 0;
+        for (int i = 0; i < (m_monochrome ? 1 : 3); ++i)
+            total += m_planes[i].stride * m_planes[i].height;
+        return total;
+    }
     int sample(int index, int x, int y) const
     {
         const Plane &p = m_planes[index];

@@ -1,5 +1,6 @@
 #include "HeifFrame.h"
 #include "HeifLibrary.h"
+#include "KeptDecode.h"
 #include "heifgrid/HeifPrimary.h"
 #include "Orientation.h"
 #include "Readers.h"
@@ -340,45 +341,86 @@ bool covers(const HeifFrame &frame, QSize size)
     });
 }
 
-// Decodes the picture as stored, `stored` pixels, by its decoder itself
-// (HeifFrame) and converts only `from` of the decoder's frame into `into`,
-// as libheif 1.15 converts the whole: each pixel's chroma from the sample
-// that covers it, with no filtering between samples (1.15 has none), and
-// the alpha's luma as it is coded, whatever its range.
+// A picture decoded by its decoder itself (HeifFrame): the decoder's frames
+// and how their samples become RGB.
+struct Frames
+{
+    HeifFrame colour, alpha;
+    bool hasAlpha = false;
+    YcbcrToRgb conversion{2, 2, false, 8};
+
+    qint64 bytes() const { return colour.bytes() + (hasAlpha ? alpha.bytes() : 0); }
+    // Converts `from` of the frames into `into`, as libheif 1.15 converts
+    // the whole: each pixel's chroma from the sample that covers it, with no
+    // filtering between samples (1.15 has none), and the alpha's luma as it
+    // is coded, whatever its range.
+    void convert(QRect from, QImage &into) const
+    {
+        const int depth = into.format() == QImage::Format_RGBA64 ? 16 : 8;
+        const int bits = colour.bits();
+        fill(into, QPoint(0, 0), from, [&](int column, int row) {
+            const int luma = colour.sample(0, column, row);
+            std::array<int, 3> rgb{luma, luma, luma};
+            // libheif leaves a monochrome picture's samples as they are, range and all.
+            if (!colour.monochrome()) {
+                const int x = column >> colour.shiftX(), y = row >> colour.shiftY();
+                rgb = conversion.rgb(luma, colour.sample(1, x, y), colour.sample(2, x, y));
+            }
+            return std::array<int, 4>{
+                scaled(rgb[0], bits, depth), scaled(rgb[1], bits, depth), scaled(rgb[2], bits, depth),
+                hasAlpha ? scaled(alpha.sample(0, column, row), alpha.bits(), depth) : (1 << depth) - 1};
+        });
+    }
+};
+
+// Decodes the picture as stored, `stored` pixels, by its decoder itself.
 QString decodeFrames(const HeifLibrary &lib, const heif_image_handle *handle, HeifPrimary::Coded colourItem,
-                     HeifPrimary::Coded alphaItem, QSize stored, QRect from, QImage &into)
+                     HeifPrimary::Coded alphaItem, QSize stored, Frames &frames)
 {
     // The coded frame is rounded up to whole coding blocks of at most 64 (HEVC) or 128 pixels (AV1).
     const qint64 pixelLimit = (qint64(stored.width()) + 128) * (stored.height() + 128);
-    HeifFrame colour, alpha;
-    if (QString problem = colour.decode(colourItem.type, colourItem.config, std::move(colourItem.data), pixelLimit);
+    if (QString problem = frames.colour.decode(colourItem.type, colourItem.config, std::move(colourItem.data), pixelLimit);
         !problem.isEmpty())
         return problem;
-    if (!alphaItem.type.isEmpty()) {
-        if (QString problem = alpha.decode(alphaItem.type, alphaItem.config, std::move(alphaItem.data), pixelLimit);
+    frames.hasAlpha = !alphaItem.type.isEmpty();
+    if (frames.hasAlpha) {
+        if (QString problem = frames.alpha.decode(alphaItem.type, alphaItem.config, std::move(alphaItem.data), pixelLimit);
             !problem.isEmpty())
             return problem;
     }
-    if (!covers(colour, stored) || (!alphaItem.type.isEmpty() && !covers(alpha, stored)))
+    if (!covers(frames.colour, stored) || (frames.hasAlpha && !covers(frames.alpha, stored)))
         return reasons::damaged(QStringLiteral("HEIF"), QStringLiteral("its picture is smaller than its header says"));
-
-    const int depth = into.format() == QImage::Format_RGBA64 ? 16 : 8;
-    const int bits = colour.bits();
-    const YcbcrToRgb conversion = conversionFor(lib, handle, colour);
-    fill(into, QPoint(0, 0), from, [&](int column, int row) {
-        const int luma = colour.sample(0, column, row);
-        std::array<int, 3> rgb{luma, luma, luma};
-        // libheif leaves a monochrome picture's samples as they are, range and all.
-        if (!colour.monochrome()) {
-            const int x = column >> colour.shiftX(), y = row >> colour.shiftY();
-            rgb = conversion.rgb(luma, colour.sample(1, x, y), colour.sample(2, x, y));
-        }
-        return std::array<int, 4>{
-            scaled(rgb[0], bits, depth), scaled(rgb[1], bits, depth), scaled(rgb[2], bits, depth),
-            alphaItem.type.isEmpty() ? (1 << depth) - 1 : scaled(alpha.sample(0, column, row), alpha.bits(), depth)};
-    });
+    frames.conversion = conversionFor(lib, handle, frames.colour);
     return {};
 }
+
+// libheif hands a monochrome picture over as equal red, green and blue; a
+// grey profile describes those greys.
+void markGrey(StoredPicture &out);
+
+// The frames of a picture decoded by its decoder itself, kept.
+class KeptFrames final : public KeptDecode
+{
+public:
+    KeptFrames(std::unique_ptr<Frames> frames, QPoint origin, QImage::Format format)
+        : m_frames(std::move(frames)), m_origin(origin), m_format(format) {}
+
+    QString read(StoredPicture &out) override
+    {
+        if (QString refusal = out.allocate(m_format); !refusal.isEmpty())
+            return refusal;
+        m_frames->convert(out.region.translated(m_origin), out.pixels);
+        out.model = ColourModel::Rgb;
+        markGrey(out);
+        return {};
+    }
+    qint64 bytes() const override { return m_frames->bytes(); }
+
+private:
+    std::unique_ptr<Frames> m_frames;
+    QPoint m_origin;  // the crop's top-left in the frames
+    QImage::Format m_format;
+};
 
 // The whole picture is decoded, by its decoder itself or by libheif; the
 // file's EXIF orientation is left alone, as HEIF asks readers to do. The
@@ -454,11 +496,21 @@ QString readWhole(const HeifLibrary &lib, QIODevice &file, HeifPrimary &primary,
     out.model = ColourModel::Rgb;
     out.iccProfile = profile(lib, handle.get());
     out.locate(size, asStored ? primary.orientation() : Orientation::TopLeft, wanted);
-    if (QString refusal = out.allocate(keptFormat(bits, out.iccProfile)); !refusal.isEmpty())
+    const QImage::Format format = keptFormat(bits, out.iccProfile);
+    if (direct) {
+        auto frames = std::make_unique<Frames>();
+        if (QString problem = decodeFrames(lib, handle.get(), std::move(colourItem), std::move(alphaItem), stored, *frames);
+            !problem.isEmpty())
+            return problem;
+        auto kept = std::make_shared<KeptFrames>(std::move(frames), origin, format);
+        if (QString problem = kept->read(out); !problem.isEmpty())
+            return problem;
+        if (pixels <= MemoryRule::KeptPixels)
+            out.kept = std::move(kept);
+        return {};
+    }
+    if (QString refusal = out.allocate(format); !refusal.isEmpty())
         return refusal;
-    if (direct)
-        return decodeFrames(lib, handle.get(), std::move(colourItem), std::move(alphaItem), stored,
-                            out.region.translated(origin), out.pixels);
     const QSize whole = asStored ? stored : out.size;
     return decodeInto(lib, handle.get(), whole, out.region.translated(origin), out.pixels, QPoint(0, 0), input,
                       asStored);
@@ -540,6 +592,12 @@ bool allGrey(const QImage &pixels)
     return true;
 }
 
+void markGrey(StoredPicture &out)
+{
+    if (out.iccProfile.size() >= 20 && out.iccProfile.mid(16, 4) == "GRAY" && allGrey(out.pixels))
+        out.model = ColourModel::Grey;
+}
+
 } // namespace
 
 QString readHeif(QIODevice &file, const QRect &wanted, StoredPicture &out)
@@ -577,10 +635,7 @@ QString readHeif(QIODevice &file, const QRect &wanted, StoredPicture &out)
         out.pixels = QImage();
         return problem;
     }
-    // libheif hands a monochrome picture over as equal red, green and blue;
-    // a grey profile describes those greys.
-    if (out.iccProfile.size() >= 20 && out.iccProfile.mid(16, 4) == "GRAY" && allGrey(out.pixels))
-        out.model = ColourModel::Grey;
+    markGrey(out);
     return {};
 }
 

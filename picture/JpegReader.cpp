@@ -1,6 +1,7 @@
 // JPEG through libjpeg(-turbo) directly: only the rows and columns that cover
 // the shown part are decoded, and every warning libjpeg gives about the data
 // refuses the file instead of showing its guess.
+#include "KeptDecode.h"
 #include "Readers.h"
 #include "Reasons.h"
 
@@ -12,6 +13,7 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include <jpeglib.h>
@@ -56,6 +58,13 @@ struct Decoder
     QMap<int, QByteArray> iccChunks;  // by sequence number, as ICC_PROFILE markers number them
     int iccChunkCount = 0;
     std::vector<JSAMPLE> row;
+    QImage::Format format = QImage::Format_ARGB32;
+    qint64 coefficientBytes = 0;  // of a file in several scans
+    // The output's width and its components' before a crop narrows them for
+    // one output pass: each pass over a kept decode crops afresh.
+    JDIMENSION fullWidth = 0;
+    std::array<JDIMENSION, MAX_COMPONENTS> fullComponentWidths{};
+    int shownWidth = 0;  // the width of the region first given
 
     explicit Decoder(QIODevice &file);
     ~Decoder() { jpeg_destroy_decompress(&info); }
@@ -94,7 +103,8 @@ void termSource(j_decompress_ptr) {}
 boolean fillInput(j_decompress_ptr info)
 {
     Decoder::Source &source = decoderOf(info).source;
-    qint64 got = source.file->read(reinterpret_cast<char *>(source.buffer.data()), qint64(source.buffer.size()));
+    // A kept decode has taken in the whole file, which is closed since.
+    qint64 got = source.file ? source.file->read(reinterpret_cast<char *>(source.buffer.data()), qint64(source.buffer.size())) : 0;
     if (got <= 0) {
         source.ended = true;
         WARNMS(info, JWRN_JPEG_EOF);
@@ -231,25 +241,60 @@ QString allowWholeDecode(Decoder &decoder)
     decode.leastCoded = info.arith_code ? 0 : (blocks * LeastBitsPerBlock + 7) / 8;
     if (QString refusal = MemoryRule::wholeDecode(decode); !refusal.isEmpty())
         return refusal;
+    decoder.coefficientBytes = coefficients;
     info.mem->max_memory_to_use = std::max<long>(info.mem->max_memory_to_use, long(decode.needed));
     return {};
 }
 
-// Decodes what covers the region into `out`; returns why not, or nothing.
+// Why libjpeg jumped out of a call.
+QString failure(Decoder &decoder)
+{
+    const int code = decoder.errors.manager.msg_code;
+    if (code == JERR_NO_BACKING_STORE || code == JERR_OUT_OF_MEMORY)
+        return reasons::noMemory();
+    if (!reasonOf(decoder).isEmpty())
+        return reasonOf(decoder);
+    char text[JMSG_LENGTH_MAX];
+    decoder.errors.manager.format_message(reinterpret_cast<j_common_ptr>(&decoder.info), text);
+    return reasons::damaged(QStringLiteral("JPEG"), QString::fromLatin1(text));
+}
+
+// Gives the rows and columns of the output pass begun that cover the region.
 // Only the decoder's members may hold memory here: libjpeg jumps out of it.
+QString outputRegion(Decoder &decoder, StoredPicture &out)
+{
+    jpeg_decompress_struct &info = decoder.info;
+    info.output_width = decoder.fullWidth;
+    for (int c = 0; c < info.num_components; ++c)
+        info.comp_info[c].downsampled_width = decoder.fullComponentWidths[size_t(c)];
+    JDIMENSION left = JDIMENSION(out.region.x()), width = JDIMENSION(out.region.width());
+    if (width < info.output_width)
+        jpeg_crop_scanline(&info, &left, &width);  // widens to whole blocks
+    const int skipColumns = out.region.x() - int(left);
+    if (out.region.y() > 0)
+        jpeg_skip_scanlines(&info, JDIMENSION(out.region.y()));
+    decoder.row.resize(size_t(info.output_width) * 4);
+    if (QString refusal = out.allocate(decoder.format); !refusal.isEmpty())
+        return refusal;
+    for (int y = 0; y < out.region.height(); ++y) {
+        JSAMPROW row = decoder.row.data();
+        if (jpeg_read_scanlines(&info, &row, 1) != 1 || !reasonOf(decoder).isEmpty())
+            return reasonOf(decoder).isEmpty() ? reasons::incomplete() : reasonOf(decoder);
+        std::memcpy(out.pixels.scanLine(y), row + 4 * skipColumns, size_t(out.region.width()) * 4);
+    }
+    return {};
+}
+
+// Decodes what covers the region into `out`; returns why not, or nothing.
+// A file in several scans of at most MemoryRule::KeptPixels is decoded in
+// buffered-image mode and left open after its first output pass, its
+// coefficients kept for others. Only the decoder's members may hold memory
+// here: libjpeg jumps out of it.
 QString decode(Decoder &decoder, const QRect &wanted, StoredPicture &out)
 {
     jpeg_decompress_struct &info = decoder.info;
-    if (setjmp(decoder.errors.jump)) {
-        const int code = decoder.errors.manager.msg_code;
-        if (code == JERR_NO_BACKING_STORE || code == JERR_OUT_OF_MEMORY)
-            return reasons::noMemory();
-        if (!reasonOf(decoder).isEmpty())
-            return reasonOf(decoder);
-        char text[JMSG_LENGTH_MAX];
-        decoder.errors.manager.format_message(reinterpret_cast<j_common_ptr>(&info), text);
-        return reasons::damaged(QStringLiteral("JPEG"), QString::fromLatin1(text));
-    }
+    if (setjmp(decoder.errors.jump))
+        return failure(decoder);
 
     jpeg_read_header(&info, TRUE);
     if (!reasonOf(decoder).isEmpty())
@@ -267,34 +312,76 @@ QString decode(Decoder &decoder, const QRect &wanted, StoredPicture &out)
     out.model = cmyk ? (info.saw_Adobe_marker ? ColourModel::CmykInverted : ColourModel::Cmyk)
                 : info.jpeg_color_space == JCS_GRAYSCALE ? ColourModel::Grey
                                                          : ColourModel::Rgb;
+    decoder.format = cmyk ? QImage::Format_RGBA8888 : QImage::Format_ARGB32;
+    info.buffered_image = out.decodedWhole && qint64(info.image_width) * info.image_height <= MemoryRule::KeptPixels;
     jpeg_start_decompress(&info);
-
-    JDIMENSION left = JDIMENSION(out.region.x()), width = JDIMENSION(out.region.width());
-    if (width < info.output_width)
-        jpeg_crop_scanline(&info, &left, &width);  // widens to whole blocks
-    const int skipColumns = out.region.x() - int(left);
-    if (out.region.y() > 0)
-        jpeg_skip_scanlines(&info, JDIMENSION(out.region.y()));
-    decoder.row.resize(size_t(info.output_width) * 4);
-    if (QString refusal = out.allocate(cmyk ? QImage::Format_RGBA8888 : QImage::Format_ARGB32); !refusal.isEmpty())
-        return refusal;
-    for (int y = 0; y < out.region.height(); ++y) {
-        JSAMPROW row = decoder.row.data();
-        if (jpeg_read_scanlines(&info, &row, 1) != 1 || !reasonOf(decoder).isEmpty())
-            return reasonOf(decoder).isEmpty() ? reasons::incomplete() : reasonOf(decoder);
-        std::memcpy(out.pixels.scanLine(y), row + 4 * skipColumns, size_t(out.region.width()) * 4);
+    decoder.fullWidth = info.output_width;
+    for (int c = 0; c < info.num_components; ++c)
+        decoder.fullComponentWidths[size_t(c)] = info.comp_info[c].downsampled_width;
+    decoder.shownWidth = out.region.width();
+    if (info.buffered_image) {
+        // Every scan is taken in first, so that the one output pass shows the final picture.
+        while (!jpeg_input_complete(&info)) {
+            if (jpeg_consume_input(&info) == JPEG_SUSPENDED)
+                return reasons::incomplete();
+        }
+        if (!reasonOf(decoder).isEmpty())
+            return reasonOf(decoder);
+        jpeg_start_output(&info, info.input_scan_number);
     }
-    // The rest of the file is not read: what it holds is never shown.
-    jpeg_abort_decompress(&info);
+    if (QString problem = outputRegion(decoder, out); !problem.isEmpty())
+        return problem;
+    if (info.buffered_image)
+        jpeg_finish_output(&info);
+    else
+        jpeg_abort_decompress(&info);  // the rest of the file is not read: what it holds is never shown
     return {};
 }
+
+// A progressive picture's coefficients, kept: another region is another
+// output pass over them, with no entropy decoding.
+class KeptJpeg final : public KeptDecode
+{
+public:
+    explicit KeptJpeg(std::unique_ptr<Decoder> decoder) : m_decoder(std::move(decoder)) {}
+
+    QString read(StoredPicture &out) override
+    {
+        // A pass cropped to another width could not be undone for the next
+        // (libjpeg's crop keeps its columns); a failed pass ends them all.
+        if (m_failed || out.region.width() != m_decoder->shownWidth)
+            return QStringLiteral("the kept decode gives only regions as wide as the first");
+        Decoder &decoder = *m_decoder;
+        if (setjmp(decoder.errors.jump)) {
+            m_failed = true;
+            return failure(decoder);
+        }
+        jpeg_start_output(&decoder.info, decoder.info.input_scan_number);
+        if (QString problem = outputRegion(decoder, out); !problem.isEmpty()) {
+            m_failed = true;
+            return problem;
+        }
+        jpeg_finish_output(&decoder.info);
+        return {};
+    }
+    qint64 bytes() const override { return m_decoder->coefficientBytes; }
+
+private:
+    std::unique_ptr<Decoder> m_decoder;
+    bool m_failed = false;
+};
 
 } // namespace
 
 QString readJpeg(QIODevice &file, const QRect &wanted, StoredPicture &out)
 {
-    Decoder decoder(file);
-    return decode(decoder, wanted, out);
+    auto decoder = std::make_unique<Decoder>(file);
+    const QString reason = decode(*decoder, wanted, out);
+    if (reason.isEmpty() && decoder->info.buffered_image) {
+        decoder->source.file = nullptr;
+        out.kept = std::make_shared<KeptJpeg>(std::move(decoder));
+    }
+    return reason;
 }
 
 } // namespace picture

@@ -1,6 +1,6 @@
 #include "PictureInput.h"
 
-#include "ColourProfile.h"
+#include "DecodedFile.h"
 #include "FileFormat.h"
 #include "StoppableFile.h"
 
@@ -57,13 +57,9 @@ Loaded load(const QString &path, const QRect &wanted, const std::atomic<bool> *s
         return refused(path, QStringLiteral("reading it was stopped."));
     if (!reason.isEmpty())
         return refused(path, reason);
-    Q_ASSERT(stored.region == storedRegion(stored.size, stored.orientation, wanted));
-    Q_ASSERT(stored.pixels.size() == stored.region.size());
-    Loaded loaded;
-    loaded.picture = upright(toSrgb(stored), stored.orientation);
-    loaded.part = uprightPart(stored.size, stored.orientation, wanted);
-    loaded.whole = uprightSize(stored.size, stored.orientation);
-    loaded.decodedWhole = stored.decodedWhole;
+    Loaded loaded = stored.shown(wanted);
+    if (stored.kept)
+        loaded.decoded = std::make_shared<DecodedFile>(path, stored);
     return loaded;
 }
 

@@ -1,4 +1,5 @@
 #include "ByteReader.h"
+#include "KeptDecode.h"
 #include "Orientation.h"
 #include "Readers.h"
 #include "Reasons.h"
@@ -12,6 +13,7 @@
 #include <csetjmp>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <vector>
 
 namespace picture {
@@ -172,6 +174,30 @@ void keep(const png_byte *row, int left, int width, bool deep, uchar *line)
     }
 }
 
+// An interlaced picture's rows, every pass read into them: its whole decode.
+class KeptRows final : public KeptDecode
+{
+public:
+    KeptRows(std::vector<std::unique_ptr<png_byte[]>> rows, qint64 rowBytes, bool deep)
+        : m_rows(std::move(rows)), m_rowBytes(rowBytes), m_deep(deep) {}
+
+    QString read(StoredPicture &out) override
+    {
+        if (QString refusal = out.allocate(m_deep ? QImage::Format_RGBA64 : QImage::Format_ARGB32); !refusal.isEmpty())
+            return refusal;
+        for (int y = 0; y < out.region.height(); ++y)
+            keep(m_rows[size_t(out.region.top() + y)].get(), out.region.left(), out.region.width(), m_deep,
+                 out.pixels.scanLine(y));
+        return {};
+    }
+    qint64 bytes() const override { return m_rowBytes * qint64(m_rows.size()); }
+
+private:
+    std::vector<std::unique_ptr<png_byte[]>> m_rows;
+    qint64 m_rowBytes;
+    bool m_deep;
+};
+
 } // namespace
 
 QString readPng(QIODevice &file, const QRect &wanted, StoredPicture &out)
@@ -228,16 +254,23 @@ QString readPng(QIODevice &file, const QRect &wanted, StoredPicture &out)
     // libpng keeps two rows of up to 8 bytes a pixel; an interlaced picture
     // also needs every kept row whole until its last pass. Those rows are on
     // the header's word, unless they are the picture read whole to be kept
-    // while it is shown, which the rule bounds by its own limit.
+    // while it is shown, which the rule bounds by its own limit. An interlaced
+    // picture within that limit keeps all its rows, every pass read through,
+    // so that any other part costs no second decode: each row is allocated
+    // when the first pass that reaches it has brought its data.
     const qint64 rowBytes = width * (deep ? 8 : 4);
     const bool keptWhole = out.region.size() == out.size && width * height <= MemoryRule::KeptPixels;
+    const bool keepRows = interlaced && !keptWhole && width * height <= MemoryRule::KeptPixels
+        && rowBytes * height <= MemoryRule::KeptBytes;
     const qint64 memory =
-        width * 8 * 2 + rowBytes * (1 + (interlaced && !keptWhole ? out.region.height() : 0));
+        width * 8 * 2 + rowBytes * (1 + (interlaced && !keptWhole && !keepRows ? out.region.height() : 0));
     if (QString refusal = MemoryRule::onTrust(width, height, memory); !refusal.isEmpty())
         return refusal;
 
     std::vector<png_byte> scratch(size_t(rowBytes), 0);
-    std::vector<png_byte> kept(interlaced ? size_t(rowBytes) * size_t(out.region.height()) : 0, 0);
+    std::vector<png_byte> kept(interlaced && !keepRows ? size_t(rowBytes) * size_t(out.region.height()) : 0, 0);
+    std::vector<std::unique_ptr<png_byte[]>> rows(keepRows ? size_t(height) : 0);
+    bool rowsAllocated = true;
     if (QString refusal = out.allocate(deep ? QImage::Format_RGBA64 : QImage::Format_ARGB32); !refusal.isEmpty())
         return refusal;
     const QRect region = out.region;
@@ -263,20 +296,36 @@ QString readPng(QIODevice &file, const QRect &wanted, StoredPicture &out)
         // region are written into scratch and forgotten. The last pass
         // completes the rows it reaches, so it stops after the region.
         for (int pass = 0; pass < passes; ++pass) {
-            const int last = pass + 1 < passes ? int(height) - 1 : region.bottom();
+            const int last = pass + 1 < passes || keepRows ? int(height) - 1 : region.bottom();
             for (int y = 0; y <= last; ++y) {
-                const bool shownRow = y >= region.top() && y <= region.bottom();
-                png_read_row(png.png, shownRow ? &kept[size_t(y - region.top()) * size_t(rowBytes)] : scratch.data(),
-                             nullptr);
+                png_bytep into = scratch.data();
+                if (keepRows) {
+                    std::unique_ptr<png_byte[]> &row = rows[size_t(y)];
+                    if (!row && PNG_ROW_IN_INTERLACE_PASS(y, pass)) {
+                        row.reset(new (std::nothrow) png_byte[size_t(rowBytes)]());
+                        if (!row) {
+                            rowsAllocated = false;
+                            png_error(png.png, "out of memory");
+                        }
+                    }
+                    if (row)
+                        into = row.get();
+                } else if (y >= region.top() && y <= region.bottom()) {
+                    into = &kept[size_t(y - region.top()) * size_t(rowBytes)];
+                }
+                png_read_row(png.png, into, nullptr);
             }
         }
         for (int y = 0; y < region.height(); ++y)
-            keep(&kept[size_t(y) * size_t(rowBytes)], region.left(), region.width(), deep, pixels.scanLine(y));
+            keep(keepRows ? rows[size_t(region.top() + y)].get() : &kept[size_t(y) * size_t(rowBytes)], region.left(),
+                 region.width(), deep, pixels.scanLine(y));
     });
     if (!read) {
         out.pixels = QImage();
-        return refusal();
+        return rowsAllocated ? refusal() : reasons::noMemory();
     }
+    if (keepRows)
+        out.kept = std::make_shared<KeptRows>(std::move(rows), rowBytes, deep);
     return {};
 }
 

@@ -1,5 +1,6 @@
 #include "StoredPicture.h"
 
+#include "ColourProfile.h"
 #include "MemoryRule.h"
 #include "Reasons.h"
 
@@ -21,6 +22,18 @@ QString StoredPicture::allocate(QImage::Format format)
         return refusal;
     pixels = QImage(region.size(), format);
     return pixels.isNull() && !region.isEmpty() ? reasons::noMemory() : QString();
+}
+
+Loaded StoredPicture::shown(const QRect &wanted) const
+{
+    Q_ASSERT(region == storedRegion(size, orientation, wanted));
+    Q_ASSERT(pixels.size() == region.size());
+    Loaded loaded;
+    loaded.picture = upright(toSrgb(*this), orientation);
+    loaded.part = uprightPart(size, orientation, wanted);
+    loaded.whole = uprightSize(size, orientation);
+    loaded.decodedWhole = decodedWhole;
+    return loaded;
 }
 
 } // namespace picture

@@ -1,12 +1,16 @@
 #pragma once
 
+#include "KeptDecode.h"
 #include "Orientation.h"
+#include "PictureInput.h"
 
 #include <QByteArray>
 #include <QImage>
 #include <QRect>
 #include <QSize>
 #include <QString>
+
+#include <memory>
 
 namespace picture {
 
@@ -34,12 +38,18 @@ struct StoredPicture
     ColourModel model = ColourModel::Rgb;
     QByteArray iccProfile;                             // embedded profile; empty means sRGB
     bool decodedWhole = false;                         // any region would have cost as much
+    // That decode, where the reader keeps it: a picture decoded whole of at
+    // most MemoryRule::KeptPixels.
+    std::shared_ptr<KeptDecode> kept;
 
     // The picture's size and orientation, and the region that shows the
     // upright part `wanted` of it (see uprightPart()).
     void locate(QSize storedSize, Orientation storedOrientation, const QRect &wanted);
     // The region's pixels, left undefined; returns why they cannot be had.
     QString allocate(QImage::Format format = QImage::Format_ARGB32);
+    // The region as the program shows it: upright and in sRGB, `wanted`
+    // being what locate() was given.
+    Loaded shown(const QRect &wanted) const;
 };
 
 } // namespace picture

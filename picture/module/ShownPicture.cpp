@@ -32,6 +32,9 @@ void ShownPicture::showFile(const QString &path, const picture::Loaded &loaded)
     if (movable() && qint64(m_whole.width()) * m_whole.height() <= m_keptPixels) {
         // Taken before the read starts, so that a change while it reads shows too.
         m_stamp = stampOf(path);
+        m_decoded = loaded.decoded;
+        if (m_decoded)
+            return;
         // A reader that decodes the whole picture for any part would, read at
         // once, decode it a second time for every such picture shown, moved
         // or not (a progressive JPEG's coefficients beside the kept picture):
@@ -59,12 +62,22 @@ picture::Loaded ShownPicture::moveTo(QPoint topLeft)
     moved.part = m_part;
     if (wanted == m_part)
         return moved;
-    const QImage whole = m_path.isEmpty() ? m_image : kept();
+    QImage whole = m_image;
+    if (!m_path.isEmpty()) {
+        whole = kept();
+        // What is kept of the file must still be what it holds; a move past
+        // a rewritten file reads it again, which says what became of it.
+        if ((m_decoded || !whole.isNull()) && stampOf(m_path) != m_stamp) {
+            forget();
+            whole = QImage();
+        }
+    }
     if (!whole.isNull()) {
         moved.picture = whole.copy(wanted);
         moved.part = wanted;
     } else {
-        moved = PictureInputModule::load(m_path, wanted);
+        moved = m_decoded ? m_decoded->part(wanted) : PictureInputModule::load(m_path, wanted);
+        moved.decoded.reset();
         // A file changed since it was shown is another picture: showing a
         // part of it as a part of the first would mislead.
         if (moved.error.isEmpty() && moved.whole != m_whole)
@@ -90,13 +103,22 @@ QRect ShownPicture::placed(QPoint topLeft) const
 void ShownPicture::forget()
 {
     m_build.reset();
+    m_decoded.reset();
     m_kept = QImage();
     m_waitForBuild = false;
 }
 
 bool ShownPicture::wholeAtHand() const
 {
-    return m_path.isEmpty() || !m_kept.isNull() || (m_build && m_build->ready() && !m_build->picture().isNull());
+    return m_path.isEmpty() || m_decoded || !m_kept.isNull() || (m_build && m_build->ready() && !m_build->picture().isNull());
+}
+
+qint64 ShownPicture::keptBytes() const
+{
+    if (m_decoded)
+        return m_decoded->bytes();
+    const QImage &whole = m_path.isEmpty() ? m_image : m_kept;
+    return whole.sizeInBytes();
 }
 
 QImage ShownPicture::kept()
@@ -109,10 +131,6 @@ QImage ShownPicture::kept()
         // Read once: where that failed, moves read their parts from the file.
         m_waitForBuild = false;
     }
-    // What was read must still be what the file holds; a move past a
-    // rewritten file reads it again, which says what became of it.
-    if (!m_kept.isNull() && stampOf(m_path) != m_stamp)
-        forget();
     return m_kept;
 }
 

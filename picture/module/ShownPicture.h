@@ -17,11 +17,12 @@ class WholeBuild;
 
 // The picture the source box shows, and which part of it: the box shows a
 // picture at its own size, so a larger one is seen a part at a time. Picture
-// data given whole (a paste, the built-in picture) is kept whole; a file of
-// at most MemoryRule::KeptPixels is read whole once, in a thread of its own,
-// after it is shown, and until then a move reads its part from the file. A
-// file whose reader decodes it whole for any part is read whole at the first
-// move instead, which waits for it.
+// data given whole (a paste, the built-in picture) is kept whole. Of a file
+// of at most MemoryRule::KeptPixels, a whole decode its reader kept gives
+// every move its part; any other such file is read whole once, in a thread of
+// its own, after it is shown, and until then a move reads its part from the
+// file. A file whose reader decodes it whole for any part and did not keep
+// that decode is read whole at the first move instead, which waits for it.
 class ShownPicture
 {
 public:
@@ -48,8 +49,11 @@ public:
     // be read, and then nothing changes.
     picture::Loaded moveTo(QPoint topLeft);
 
-    // The whole picture is at hand, so a move copies from it.
+    // The whole picture, or its reader's whole decode, is at hand, so a move
+    // copies or converts its part from it.
     bool wholeAtHand() const;
+    // What is kept of the picture, in bytes.
+    qint64 keptBytes() const;
 
 private:
     // What tells the file read from one rewritten or replaced since.
@@ -72,5 +76,6 @@ private:
     std::unique_ptr<WholeBuild> m_build;
     bool m_waitForBuild = false;  // the first move reads the whole and waits for it
     Stamp m_stamp{};
+    std::shared_ptr<picture::Decoded> m_decoded;  // the reader's, while the file is unchanged
     QImage m_kept;    // the whole file, once read and while it is unchanged
 };

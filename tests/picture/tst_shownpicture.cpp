@@ -1,6 +1,7 @@
 // The shown picture without a window: each move shows exactly what the
 // library reads directly at that place, whether the part is read from the
-// file or copied from the whole picture kept after it opened.
+// file, copied from the whole picture kept after it opened, or converted from
+// the whole decode its reader kept.
 #include "PictureFiles.h"
 #include "PictureInputModule.h"
 #include "Reference.h"
@@ -68,7 +69,9 @@ private slots:
         convert("plain.jpg", {"-quality", "92"});
         convert("progressive.jpg", {"-quality", "92", "-interlace", "JPEG"});
         convert("sideways.jpg", {"-rotate", "270", "-quality", "92"});
-        reference::run("exiv2", {"-M", "set Exif.Image.Orientation Short 6", m_files.path("sideways.jpg")});
+        convert("sideways progressive.jpg", {"-rotate", "270", "-quality", "92", "-interlace", "JPEG"});
+        for (const char *sideways : {"sideways.jpg", "sideways progressive.jpg"})
+            reference::run("exiv2", {"-M", "set Exif.Image.Orientation Short 6", m_files.path(sideways)});
         reference::run("heif-enc", {"-q", "90", m_files.path("plain.png"), "-o", m_files.path("whole.heic")});
     }
 
@@ -77,12 +80,16 @@ private slots:
         QTest::addColumn<QString>("file");
         QTest::addColumn<bool>("kept");  // the whole picture is kept, else every move reads the file
         QTest::addColumn<bool>("whole");  // its reader decodes the whole picture for any part
-        const QSet<QString> decodedWhole{"interlaced.png", "progressive.jpg", "whole.heic"};
+        QTest::addColumn<bool>("decodeKept");  // and keeps that decode
+        const QSet<QString> decodedWhole{"interlaced.png", "progressive.jpg", "sideways progressive.jpg", "whole.heic"};
+        const QSet<QString> decodeKept{"interlaced.png", "progressive.jpg", "sideways progressive.jpg", "whole.heic"};
         for (const char *file : {"plain.png", "interlaced.png", "plain.gif", "tiles.tif", "plain.bmp", "lossless.webp",
-                                 "lossy.webp", "plain.jpg", "progressive.jpg", "sideways.jpg", "whole.heic"}) {
+                                 "lossy.webp", "plain.jpg", "progressive.jpg", "sideways.jpg", "sideways progressive.jpg",
+                                 "whole.heic"}) {
             const bool whole = decodedWhole.contains(QString::fromLatin1(file));
-            QTest::addRow("%s, read at each move", file) << m_files.path(file) << false << whole;
-            QTest::addRow("%s, kept whole", file) << m_files.path(file) << true << whole;
+            const bool decode = decodeKept.contains(QString::fromLatin1(file));
+            QTest::addRow("%s, read at each move", file) << m_files.path(file) << false << whole << decode;
+            QTest::addRow("%s, kept whole", file) << m_files.path(file) << true << whole << decode;
         }
     }
 
@@ -91,14 +98,16 @@ private slots:
         QFETCH(QString, file);
         QFETCH(bool, kept);
         QFETCH(bool, whole);
+        QFETCH(bool, decodeKept);
         const QImage decodedWhole = PictureInputModule::load(file, QRect(QPoint(0, 0), Size)).picture;
         ShownPicture shown(Shown, kept ? picture::MemoryRule::KeptPixels : 0);
         const picture::Loaded opening = opened(shown, file);
         QCOMPARE(opening.error, QString());
         QCOMPARE(opening.decodedWhole, whole);
-        // Such a picture is not decoded a second time until a move asks for it.
+        // Such a picture is not decoded a second time: its reader's decode
+        // is kept, or it is read whole when a move first asks for it.
         if (whole)
-            QVERIFY(!shown.wholeAtHand());
+            QCOMPARE(shown.wholeAtHand(), kept && decodeKept);
         QCOMPARE(shown.whole(), Size);
         QVERIFY(shown.movable());
         // The first moves may come before the whole picture is at hand, the later ones after.
@@ -119,27 +128,67 @@ private slots:
         QVERIFY(!kept || shown.wholeAtHand());
     }
 
+    // Parts no move asks for: narrower (which libjpeg cannot crop again), as
+    // wide as the picture, and a single pixel.
+    void a_kept_decode_gives_any_part_data()
+    {
+        QTest::addColumn<QString>("file");
+        for (const char *file : {"interlaced.png", "progressive.jpg", "sideways progressive.jpg", "whole.heic"})
+            QTest::addRow("%s", file) << m_files.path(file);
+    }
+
+    void a_kept_decode_gives_any_part()
+    {
+        QFETCH(QString, file);
+        const picture::Loaded opening = PictureInputModule::load(file, Shown);
+        QVERIFY(opening.decoded);
+        const QRect parts[] = {{QPoint(200, 100), Shown}, {7, 9, 50, 60}, {0, 300, Size.width(), 20}, {599, 419, 1, 1},
+                               {QPoint(3, 5), Shown}};
+        for (const QRect &part : parts) {
+            const picture::Loaded given = opening.decoded->part(part);
+            QCOMPARE(given.error, QString());
+            QCOMPARE(given.part, part);
+            QVERIFY(!given.decoded);
+            const QImage direct = PictureInputModule::load(file, part).picture;
+            QCOMPARE(reference::difference(given.picture, direct, 0), QString());
+        }
+    }
+
     void a_file_changed_after_it_opened_data()
     {
+        QTest::addColumn<QString>("name");
         QTest::addColumn<QSize>("rewrittenAs");  // empty: deleted
         QTest::addColumn<QString>("error");      // empty: the new file's part shows
-        QTest::newRow("rewritten at the same size") << Size << QString();
-        QTest::newRow("rewritten at another size") << QSize(500, 420) << QStringLiteral("has changed since it was opened");
-        QTest::newRow("deleted") << QSize() << QStringLiteral("does not exist");
+        const QString changed = QStringLiteral("has changed since it was opened");
+        QTest::newRow("rewritten at the same size") << "changing.png" << Size << QString();
+        QTest::newRow("rewritten at another size") << "changing.png" << QSize(500, 420) << changed;
+        QTest::newRow("deleted") << "changing.png" << QSize() << QStringLiteral("does not exist");
+        // Its reader's decode kept instead of the whole picture.
+        QTest::newRow("progressive JPEG rewritten at the same size") << "changing.jpg" << Size << QString();
+        QTest::newRow("progressive JPEG rewritten at another size") << "changing.jpg" << QSize(500, 420) << changed;
     }
 
     void a_file_changed_after_it_opened()
     {
+        QFETCH(QString, name);
         QFETCH(QSize, rewrittenAs);
         QFETCH(QString, error);
-        const QString path = m_files.write("changing.png", encode(spelledOut(Size), "png"));
+        // A progressive JPEG, written lossless-looking enough to tell its pictures apart.
+        const auto write = [&](QSize size, int shift) {
+            const QString png = m_files.write("changing source.png", encode(spelledOut(size, shift), "png"));
+            if (name.endsWith(".png"))
+                return m_files.write(name, encode(spelledOut(size, shift), "png"));
+            reference::run("convert", {png, "-quality", "100", "-interlace", "JPEG", m_files.path(name)});
+            return m_files.path(name);
+        };
+        const QString path = write(Size, 0);
         ShownPicture shown(Shown);
         QCOMPARE(opened(shown, path).error, QString());
         QTRY_VERIFY(shown.wholeAtHand());
         if (rewrittenAs.isEmpty())
             QVERIFY(QFile::remove(path));
         else
-            m_files.write("changing.png", encode(spelledOut(rewrittenAs, 7), "png"));
+            write(rewrittenAs, 7);
 
         const picture::Loaded moved = shown.moveTo(QPoint(100, 100));
         if (!error.isEmpty()) {
@@ -149,8 +198,12 @@ private slots:
             return;
         }
         QCOMPARE(moved.error, QString());
-        // Never the pixels kept from before: those of the file as it is now.
-        const QImage now = spelledOut(Size, 7).copy(QRect(QPoint(100, 100), Shown)).convertToFormat(QImage::Format_ARGB32);
+        // Never the pixels kept from before: those of the file as it is now
+        // (of a JPEG, what it decodes to, checked against djpeg in its own tests).
+        const QRect part(QPoint(100, 100), Shown);
+        const QImage now = name.endsWith(".png")
+            ? spelledOut(Size, 7).copy(part).convertToFormat(QImage::Format_ARGB32)
+            : PictureInputModule::load(path, part).picture;
         QCOMPARE(reference::difference(moved.picture, now, 0), QString());
     }
 

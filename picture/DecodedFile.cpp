@@ -1,0 +1,26 @@
+#include "DecodedFile.h"
+
+namespace picture {
+
+DecodedFile::DecodedFile(const QString &path, const StoredPicture &stored)
+    : m_path(path)
+    , m_stored(stored)
+{
+    m_stored.pixels = QImage();
+}
+
+Loaded DecodedFile::part(const QRect &wanted)
+{
+    StoredPicture stored = m_stored;
+    stored.locate(stored.size, stored.orientation, wanted);
+    if (stored.kept->read(stored).isEmpty())
+        return stored.shown(wanted);
+    // What the decode cannot give (memory short for the part's pixels, a
+    // part its decoder cannot be asked for) the file still can, and what
+    // the file then says is what a user should hear.
+    Loaded loaded = load(m_path, wanted);
+    loaded.decoded.reset();
+    return loaded;
+}
+
+} // namespace picture

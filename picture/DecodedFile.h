@@ -1,0 +1,24 @@
+#pragma once
+
+#include "PictureInput.h"
+#include "StoredPicture.h"
+
+namespace picture {
+
+// The whole decode a reader kept of a file, with what it told of the picture
+// (size, orientation, colours), giving other parts of it.
+class DecodedFile final : public Decoded
+{
+public:
+    // `stored` as the reader left it, its `kept` set.
+    DecodedFile(const QString &path, const StoredPicture &stored);
+
+    Loaded part(const QRect &wanted) override;
+    qint64 bytes() const override { return m_stored.kept->bytes(); }
+
+private:
+    QString m_path;
+    StoredPicture m_stored;  // without pixels
+};
+
+} // namespace picture
