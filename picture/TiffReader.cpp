@@ -12,6 +12,7 @@
 #include <cstdarg>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <vector>
 
 // TIFF through libtiff, reading only the strips or tiles that cover the shown
@@ -227,20 +228,24 @@ SampleKind sampleKindOf(TIFF *tif, const Layout &layout)
     return kind;
 }
 
-// Reads `channels` samples a pixel of the region as stored, row after row.
-QString readSamples(TIFF *tif, Session &session, const Layout &layout, const QRect &region, int channels,
-                    std::vector<quint16> &samples)
+// Reads `channels` samples a pixel of the region as stored, a band of rows
+// at a time (those of one row of strips or tiles), and hands each band to
+// `band(first, rows, samples)`: `first` counted from the region's top, the
+// samples row after row. Only one band's samples are held at once.
+template<typename Band>
+QString readSamples(TIFF *tif, Session &session, const Layout &layout, const QRect &region, int channels, Band band)
 {
     const quint16 planes = layout.planar ? quint16(channels) : 1;
     if (QString problem = checkChunks(tif, session, layout, region, planes, false); !problem.isEmpty())
         return problem;
-    samples.assign(size_t(region.width()) * region.height() * channels, 0);
+    std::vector<quint16> samples;
     const qint64 rowBytes = layout.rowBytes(tif);
     std::vector<quint8> buffer;
     session.decoding = true;
     for (quint32 y0 = layout.firstChunkY(region.top()); y0 <= quint32(region.bottom()); y0 += layout.chunkHeight) {
         const quint32 top = std::max(y0, quint32(region.top()));
         const quint32 end = std::min({y0 + layout.chunkHeight, quint32(region.bottom()) + 1, layout.height});
+        samples.assign(size_t(region.width()) * (end - top) * channels, 0);
         for (quint32 x0 = layout.firstChunkX(region.left()); x0 <= quint32(region.right()); x0 += layout.chunkWidth) {
             const quint32 left = std::max(x0, quint32(region.left()));
             const quint32 right = std::min(x0 + layout.chunkWidth, quint32(region.right()) + 1);
@@ -257,7 +262,7 @@ QString readSamples(TIFF *tif, Session &session, const Layout &layout, const QRe
                     return reasons::damaged(Format, QStringLiteral("a strip or tile is shorter than its rows"));
                 for (quint32 y = top; y < end; ++y) {
                     const quint8 *row = buffer.data() + rowBytes * (y - y0);
-                    quint16 *to = samples.data() + (size_t(y - region.top()) * region.width() + (left - region.left())) * channels;
+                    quint16 *to = samples.data() + (size_t(y - top) * region.width() + (left - region.left())) * channels;
                     for (quint32 x = left; x < right; ++x, to += channels) {
                         for (int c = layout.planar ? plane : 0; c < (layout.planar ? plane + 1 : channels); ++c) {
                             const quint64 at = layout.planar ? quint64(x - x0) : quint64(x - x0) * layout.samples + c;
@@ -279,6 +284,7 @@ QString readSamples(TIFF *tif, Session &session, const Layout &layout, const QRe
                 }
             }
         }
+        band(int(top) - region.top(), int(end - top), samples);
     }
     return {};
 }
@@ -291,54 +297,56 @@ quint8 toByte(quint32 value, quint32 max)
 // CIELab (signed a*, b*) or ICCLab (offset a*, b*) samples to sRGB. The
 // values are relative to the file's white point: to XYZ with that white,
 // adapted to the profile connection space's D50, then to sRGB by Little CMS.
-// For the usual D65 white this is the plain XYZ-to-sRGB matrix. False when
-// Little CMS cannot make the conversion.
-bool labToSrgb(TIFF *tif, const Layout &layout, const std::vector<quint16> &samples, int channels, QImage &pixels)
+// For the usual D65 white this is the plain XYZ-to-sRGB matrix.
+struct LabToSrgb
 {
     cmsCIEXYZ white = *cmsD50_XYZ();
-    float *whitePoint = nullptr;
-    if (TIFFGetField(tif, TIFFTAG_WHITEPOINT, &whitePoint) && whitePoint && whitePoint[1] > 0) {
-        const cmsCIExyY xyY{whitePoint[0], whitePoint[1], 1.0};
-        cmsxyY2XYZ(&white, &xyY);
-    }
-    const LcmsProfile xyz(cmsCreateXYZProfile());
-    const LcmsProfile srgb(cmsCreate_sRGBProfile());
-    const LcmsTransform transform(xyz && srgb ? cmsCreateTransform(xyz.get(), TYPE_XYZ_DBL, srgb.get(), TYPE_RGB_8,
-                                                                   INTENT_RELATIVE_COLORIMETRIC, cmsFLAGS_NOOPTIMIZE)
-                                              : nullptr);
-    if (!transform)
-        return false;
-    const bool signedAb = layout.photometric == PHOTOMETRIC_CIELAB;
-    const double max = layout.bits == 16 ? 65535 : 255;
-    const double abScale = layout.bits == 16 ? 256 : 1;
-    auto ab = [&](quint16 v) {
-        if (signedAb)
-            return (layout.bits == 16 ? double(qint16(v)) : double(qint8(quint8(v)))) / abScale;
-        return double(v) / abScale - 128;
-    };
-    for (int y = 0; y < pixels.height(); ++y) {
-        auto *line = reinterpret_cast<QRgb *>(pixels.scanLine(y));
-        for (int x = 0; x < pixels.width(); ++x) {
-            const quint16 *s = samples.data() + (size_t(y) * pixels.width() + x) * channels;
-            const cmsCIELab lab{s[0] * 100.0 / max, ab(s[1]), ab(s[2])};
-            cmsCIEXYZ inWhite, inD50;
-            cmsLab2XYZ(&white, &inWhite, &lab);
-            cmsAdaptToIlluminant(&inD50, &white, cmsD50_XYZ(), &inWhite);
-            quint8 rgb[3];
-            cmsDoTransform(transform.get(), &inD50, rgb, 1);
-            line[x] = qRgba(rgb[0], rgb[1], rgb[2], qAlpha(line[x]));
+    LcmsProfile xyz{cmsCreateXYZProfile()};
+    LcmsProfile srgb{cmsCreate_sRGBProfile()};
+    LcmsTransform transform{xyz && srgb ? cmsCreateTransform(xyz.get(), TYPE_XYZ_DBL, srgb.get(), TYPE_RGB_8,
+                                                            INTENT_RELATIVE_COLORIMETRIC, cmsFLAGS_NOOPTIMIZE)
+                                        : nullptr};
+    bool signedAb;
+    bool sixteenBits;
+    double max;
+    double abScale;
+
+    LabToSrgb(TIFF *tif, const Layout &layout)
+        : signedAb(layout.photometric == PHOTOMETRIC_CIELAB)
+        , sixteenBits(layout.bits == 16)
+        , max(layout.bits == 16 ? 65535 : 255)
+        , abScale(layout.bits == 16 ? 256 : 1)
+    {
+        float *whitePoint = nullptr;
+        if (TIFFGetField(tif, TIFFTAG_WHITEPOINT, &whitePoint) && whitePoint && whitePoint[1] > 0) {
+            const cmsCIExyY xyY{whitePoint[0], whitePoint[1], 1.0};
+            cmsxyY2XYZ(&white, &xyY);
         }
     }
-    return true;
-}
+    // False when Little CMS cannot make the conversion.
+    bool ok() const { return bool(transform); }
+    double ab(quint16 v) const
+    {
+        if (signedAb)
+            return (sixteenBits ? double(qint16(v)) : double(qint8(quint8(v)))) / abScale;
+        return double(v) / abScale - 128;
+    }
+    // The colour of one pixel's L*, a*, b*, its alpha kept.
+    QRgb srgbOf(const quint16 *s, QRgb pixel) const
+    {
+        const cmsCIELab lab{s[0] * 100.0 / max, ab(s[1]), ab(s[2])};
+        cmsCIEXYZ inWhite, inD50;
+        cmsLab2XYZ(&white, &inWhite, &lab);
+        cmsAdaptToIlluminant(&inD50, &white, cmsD50_XYZ(), &inWhite);
+        quint8 rgb[3];
+        cmsDoTransform(transform.get(), &inD50, rgb, 1);
+        return qRgba(rgb[0], rgb[1], rgb[2], qAlpha(pixel));
+    }
+};
 
 QString readStoredSamples(TIFF *tif, Session &session, const Layout &layout, const SampleKind &kind, StoredPicture &out)
 {
     const int channels = kind.colours + (kind.alpha ? 1 : 0);
-    std::vector<quint16> samples;
-    if (QString problem = readSamples(tif, session, layout, out.region, channels, samples); !problem.isEmpty())
-        return problem;
-
     const quint32 max = (1u << layout.bits) - 1;
     const bool cmyk = kind.colours == 4;
     const bool lab = layout.photometric == PHOTOMETRIC_CIELAB || layout.photometric == PHOTOMETRIC_ICCLAB;
@@ -360,31 +368,42 @@ QString readStoredSamples(TIFF *tif, Session &session, const Layout &layout, con
             reinterpret_cast<QRgb *>(line)[x] = qRgba(toByte(v[0], max), toByte(v[1], max), toByte(v[2], max), toByte(v[3], max));
         }
     };
-    for (int y = 0; y < out.region.height(); ++y) {
-        quint8 *line = out.pixels.scanLine(y);
-        for (int x = 0; x < out.region.width(); ++x) {
-            const quint16 *s = samples.data() + (size_t(y) * out.region.width() + x) * channels;
-            if (cmyk) {
-                store(line, x, {s[0], s[1], s[2], s[3]});
-                continue;
+    std::optional<LabToSrgb> labToSrgb;
+    if (lab)
+        labToSrgb.emplace(tif, layout);
+    const auto band = [&](int first, int rows, const std::vector<quint16> &samples) {
+        for (int y = 0; y < rows; ++y) {
+            quint8 *line = out.pixels.scanLine(first + y);
+            for (int x = 0; x < out.region.width(); ++x) {
+                const quint16 *s = samples.data() + (size_t(y) * out.region.width() + x) * channels;
+                if (cmyk) {
+                    store(line, x, {s[0], s[1], s[2], s[3]});
+                    continue;
+                }
+                const quint32 alpha = kind.alpha ? s[kind.colours] : max;
+                quint32 colour[3];
+                for (int c = 0; c < kind.colours; ++c) {
+                    quint32 value = s[c];
+                    if (layout.photometric == PHOTOMETRIC_MINISWHITE)
+                        value = max - value;
+                    if (kind.associated)
+                        value = alpha == 0 ? 0 : std::min<quint32>(max, (value * max + alpha / 2) / alpha);
+                    colour[c] = value;
+                }
+                const int last = kind.colours - 1;
+                store(line, x, {colour[0], colour[std::min(1, last)], colour[last], alpha});
+                if (labToSrgb && labToSrgb->ok()) {
+                    QRgb &pixel = reinterpret_cast<QRgb *>(line)[x];
+                    pixel = labToSrgb->srgbOf(s, pixel);
+                }
             }
-            const quint32 alpha = kind.alpha ? s[kind.colours] : max;
-            quint32 colour[3];
-            for (int c = 0; c < kind.colours; ++c) {
-                quint32 value = s[c];
-                if (layout.photometric == PHOTOMETRIC_MINISWHITE)
-                    value = max - value;
-                if (kind.associated)
-                    value = alpha == 0 ? 0 : std::min<quint32>(max, (value * max + alpha / 2) / alpha);
-                colour[c] = value;
-            }
-            const int last = kind.colours - 1;
-            store(line, x, {colour[0], colour[std::min(1, last)], colour[last], alpha});
         }
-    }
+    };
+    if (QString problem = readSamples(tif, session, layout, out.region, channels, band); !problem.isEmpty())
+        return problem;
     if (lab) {
         // Without the conversion the samples mean nothing on screen.
-        if (!labToSrgb(tif, layout, samples, channels, out.pixels))
+        if (!labToSrgb->ok())
             return QStringLiteral("the TIFF picture's CIELab colours cannot be converted to sRGB.");
         out.iccProfile.clear();  // the pixels are sRGB now
     }
