@@ -347,7 +347,7 @@ struct Frames
 {
     HeifFrame colour, alpha;
     bool hasAlpha = false;
-    YcbcrToRgb conversion{2, 2, false, 8};
+    YcbcrToRgb conversion{2, 2, false, 8};  // the colour's own, once decodeFrames() has read it
 
     qint64 bytes() const { return colour.bytes() + (hasAlpha ? alpha.bytes() : 0); }
     // Converts `from` of the frames into `into`, as libheif 1.15 converts
