@@ -236,6 +236,13 @@ QString readPng(QIODevice &file, const QRect &wanted, StoredPicture &out)
     if (QString refusal = MemoryRule::onTrust(width, height, memory); !refusal.isEmpty())
         return refusal;
 
+    // zlib checks the picture data's Adler-32 sum at its end only, which a
+    // read that stops above the last row never reaches: there the sum would
+    // be computed over every row for nothing (a twentieth of the read). Each
+    // chunk's CRC is checked all the same.
+    if (out.region.bottom() + 1 < height)
+        png_set_option(png.png, PNG_IGNORE_ADLER32, PNG_OPTION_ON);
+
     std::vector<png_byte> scratch(size_t(rowBytes), 0);
     std::vector<png_byte> kept(interlaced ? size_t(rowBytes) * size_t(out.region.height()) : 0, 0);
     if (QString refusal = out.allocate(deep ? QImage::Format_RGBA64 : QImage::Format_ARGB32); !refusal.isEmpty())
