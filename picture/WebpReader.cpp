@@ -84,9 +84,9 @@ struct Deferred
     qint64 readTo = -1;
 };
 
-// Reads the chunks in [from, to) into `bytes`, all of them but the coded data
-// of the first picture (at the top or in the first animation frame) where it
-// is lossless, of which only the head. A lossy picture's data is read whole:
+// Reads every byte of [from, to) into `bytes` but the coded data of the
+// first picture (at the top or in the first animation frame) where it is
+// lossless, of which only the head. A lossy picture's data is read whole:
 // its rows are spread over partitions, and libwebp's incremental decoder
 // would decode every row of it, not only those down to the part. A chunk
 // running past `to` is read as far as the file goes: the demuxer judges it.
@@ -100,12 +100,12 @@ bool readChunks(QIODevice &file, FileBytes &bytes, qint64 from, qint64 to, bool 
         const auto is = [header](const char *fourcc) { return std::memcmp(header, fourcc, 4) == 0; };
         const qint64 payload = qFromLittleEndian<quint32>(header + 4);
         const qint64 start = at + 8;
-        const qint64 end = std::min(to, start + payload);
+        const qint64 end = std::min(to, start + payload + (payload & 1));  // with its padding
         const bool first = !deferred.seen && (is("VP8 ") || is("VP8L"));
         deferred.seen = deferred.seen || first;
         if (first && is("VP8L")) {
             deferred.from = deferred.readTo = std::min(end, start + CodedHead);
-            deferred.to = std::min(to, start + payload + (payload & 1));  // as the demuxer counts it
+            deferred.to = end;
             if (!bytes.read(file, start, deferred.from))
                 return false;
         } else if (!deferred.seen && !inFrame && is("ANMF")) {
@@ -115,7 +115,7 @@ bool readChunks(QIODevice &file, FileBytes &bytes, qint64 from, qint64 to, bool 
         } else if (!bytes.read(file, start, end)) {
             return false;
         }
-        at = start + payload + (payload & 1);
+        at = end;
     }
     return bytes.read(file, at, to);
 }
