@@ -3,21 +3,122 @@
 #include "Reasons.h"
 
 #include <QIODevice>
+#include <QtEndian>
 
 #include <webp/decode.h>
 #include <webp/demux.h>
 
+#include <algorithm>
+#include <cstring>
 #include <memory>
 #include <vector>
+
+#include <sys/mman.h>
 
 namespace picture {
 namespace {
 
-// libwebp decodes from memory only, so the whole file is read first, on the
-// header's word: a WebP is at most 16383 pixels a side, and a photo of that
-// size stays well within a reader's share; only nearly lossless files of the
-// largest pictures are refused.
+// libwebp decodes from memory, so the file is read into a buffer of its own
+// size, on the header's word: a WebP is at most 16383 pixels a side, and a
+// photo of that size stays well within a reader's share; only nearly
+// lossless files of the largest pictures are refused. Of the first picture's
+// coded data only as much is read as the decoder takes to reach the part's
+// last row: a lossless picture is coded row after row, so a part near its top
+// needs the first eighth of it (libwebp's least before it reads the codes),
+// not the whole file: reading 30 MB into fresh memory takes longer here than
+// decoding the part. Being read as it is decoded, such a picture also stops
+// at the next read once the file is told to stop.
 using Demuxer = std::unique_ptr<WebPDemuxer, decltype(&WebPDemuxDelete)>;
+using Decoder = std::unique_ptr<WebPIDecoder, decltype(&WebPIDelete)>;
+
+// Enough of a VP8 or VP8L chunk for its kind, size and alpha.
+constexpr qint64 CodedHead = 64;
+// What is fed to the decoder at a time: libwebp starts again from its last
+// checkpoint (at most 8 rows back) at each feed.
+constexpr qint64 LeastFeed = 256 * 1024;
+
+// The file's bytes at their own offsets. Memory a read never reached is
+// zero and costs nothing, being mapped only where written.
+class FileBytes
+{
+public:
+    explicit FileBytes(qint64 size) : m_size(size)
+    {
+        void *memory = size > 0 ? mmap(nullptr, size_t(size), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0)
+                                : MAP_FAILED;
+        m_bytes = memory == MAP_FAILED ? nullptr : static_cast<uint8_t *>(memory);
+    }
+    ~FileBytes()
+    {
+        if (m_bytes)
+            munmap(m_bytes, size_t(m_size));
+    }
+    FileBytes(const FileBytes &) = delete;
+    FileBytes &operator=(const FileBytes &) = delete;
+
+    uint8_t *data() const { return m_bytes; }
+    qint64 size() const { return m_size; }
+
+    // Reads [from, to) of `file` into place.
+    bool read(QIODevice &file, qint64 from, qint64 to)
+    {
+        if (to <= from)
+            return true;
+        if (file.pos() != from && !file.seek(from))
+            return false;
+        return file.read(reinterpret_cast<char *>(m_bytes + from), to - from) == to - from;
+    }
+
+private:
+    uint8_t *m_bytes = nullptr;
+    qint64 m_size;
+};
+
+// Where the first picture's coded data lies, where it is lossless, and how
+// much of it is read.
+struct Deferred
+{
+    bool seen = false;  // the first coded data was met, lossless or not
+    qint64 from = -1;   // past its head, which is read with the container
+    qint64 to = -1;
+    qint64 readTo = -1;
+};
+
+// Reads every byte of [from, to) into `bytes` but the coded data of the
+// first picture (at the top or in the first animation frame) where it is
+// lossless, of which only the head. A lossy picture's data is read whole:
+// its rows are spread over partitions, and libwebp's incremental decoder
+// would decode every row of it, not only those down to the part. A chunk
+// running past `to` is read as far as the file goes: the demuxer judges it.
+bool readChunks(QIODevice &file, FileBytes &bytes, qint64 from, qint64 to, bool inFrame, Deferred &deferred)
+{
+    qint64 at = from;
+    while (at + 8 <= to) {
+        if (!bytes.read(file, at, at + 8))
+            return false;
+        const uint8_t *header = bytes.data() + at;
+        const auto is = [header](const char *fourcc) { return std::memcmp(header, fourcc, 4) == 0; };
+        const qint64 payload = qFromLittleEndian<quint32>(header + 4);
+        const qint64 start = at + 8;
+        const qint64 end = std::min(to, start + payload + (payload & 1));  // with its padding
+        const bool first = !deferred.seen && (is("VP8 ") || is("VP8L"));
+        deferred.seen = deferred.seen || first;
+        if (first && is("VP8L")) {
+            deferred.from = deferred.readTo = std::min(end, start + CodedHead);
+            deferred.to = end;
+            if (!bytes.read(file, start, deferred.from))
+                return false;
+        } else if (!deferred.seen && !inFrame && is("ANMF")) {
+            const qint64 frameChunks = std::min(end, start + 16);
+            if (!bytes.read(file, start, frameChunks) || !readChunks(file, bytes, frameChunks, end, true, deferred))
+                return false;
+        } else if (!bytes.read(file, start, end)) {
+            return false;
+        }
+        at = end;
+    }
+    return bytes.read(file, at, to);
+}
 
 QByteArray chunk(WebPDemuxer *demux, const char *fourcc)
 {
@@ -41,18 +142,43 @@ QString refusal(VP8StatusCode status)
     }
 }
 
+// Decodes `frame`, whose data ends with the coded data deferred, reading
+// that as the decoder asks for more, until it has the crop `config` asks for.
+VP8StatusCode decodeAsRead(QIODevice &file, FileBytes &bytes, Deferred &deferred, const WebPData &frame,
+                           WebPDecoderConfig &config)
+{
+    const Decoder decoder(WebPIDecode(nullptr, 0, &config), WebPIDelete);
+    if (!decoder)
+        return VP8_STATUS_OUT_OF_MEMORY;
+    const qint64 feed = std::max(LeastFeed, (deferred.to - deferred.from) / 8);
+    for (;;) {
+        const qint64 next = std::min(deferred.to, deferred.readTo + feed);
+        if (!bytes.read(file, deferred.readTo, next))
+            return VP8_STATUS_NOT_ENOUGH_DATA;
+        deferred.readTo = next;
+        const VP8StatusCode status =
+            WebPIUpdate(decoder.get(), frame.bytes, size_t(bytes.data() + deferred.readTo - frame.bytes));
+        // All of the data given, and the decoder still asks for more: the
+        // picture's data ends before the picture does.
+        if (status == VP8_STATUS_SUSPENDED && deferred.readTo == deferred.to)
+            return VP8_STATUS_NOT_ENOUGH_DATA;
+        if (status != VP8_STATUS_SUSPENDED)
+            return status;
+    }
+}
+
 // Decodes the frame's pixels inside `part` (in frame coordinates) into
 // `pixels` at `at`, exactly as a decode of the whole frame has them there.
 // libwebp upsamples a lossy picture's colour from the neighbouring samples
 // inside its crop only, and starts a crop at even coordinates: the crop takes
 // a margin of two colour samples around the part wherever the frame goes on.
-QString decodePart(const WebPData &frame, QSize frameSize, QRect part, QImage &pixels, QPoint at)
+QString decodePart(QIODevice &file, FileBytes &bytes, Deferred &deferred, const WebPData &frame, QSize frameSize,
+                   QRect part, QImage &pixels, QPoint at)
 {
     constexpr int Margin = 4;
     const QRect crop = QRect(QPoint((part.left() - Margin) & ~1, (part.top() - Margin) & ~1),
                              part.bottomRight() + QPoint(Margin, Margin))
                        & QRect(QPoint(0, 0), frameSize);
-    std::vector<uint8_t> rgba(size_t(crop.width()) * size_t(crop.height()) * 4);
     WebPDecoderConfig config;
     if (!WebPInitDecoderConfig(&config))
         return reasons::damaged(QStringLiteral("WebP"));
@@ -61,15 +187,37 @@ QString decodePart(const WebPData &frame, QSize frameSize, QRect part, QImage &p
     config.options.crop_top = crop.top();
     config.options.crop_width = crop.width();
     config.options.crop_height = crop.height();
-    config.output.colorspace = MODE_RGBA;
     config.output.is_external_memory = 1;
-    config.output.u.RGBA.rgba = rgba.data();
-    config.output.u.RGBA.stride = crop.width() * 4;
-    config.output.u.RGBA.size = rgba.size();
-    const VP8StatusCode status = WebPDecode(frame.bytes, frame.size, &config);
+    // Where the crop is the part (the whole frame, read to be kept), libwebp
+    // writes straight into the picture.
+    std::vector<uint8_t> rgba;
+    if (crop == part) {
+        config.output.colorspace = Q_BYTE_ORDER == Q_LITTLE_ENDIAN ? MODE_BGRA : MODE_ARGB;  // Format_ARGB32
+        config.output.u.RGBA.rgba = pixels.scanLine(at.y()) + 4 * at.x();
+        config.output.u.RGBA.stride = int(pixels.bytesPerLine());
+        config.output.u.RGBA.size = size_t(pixels.bytesPerLine()) * size_t(part.height() - 1) + 4 * size_t(part.width());
+    } else {
+        rgba.resize(size_t(crop.width()) * size_t(crop.height()) * 4);
+        config.output.colorspace = MODE_RGBA;
+        config.output.u.RGBA.rgba = rgba.data();
+        config.output.u.RGBA.stride = crop.width() * 4;
+        config.output.u.RGBA.size = rgba.size();
+    }
+    // Where the frame's data is not the part deferred, that is read first.
+    const bool deferredHere =
+        frame.bytes + frame.size == bytes.data() + deferred.to && frame.bytes <= bytes.data() + deferred.from;
+    if (!deferredHere && deferred.readTo < deferred.to) {
+        if (!bytes.read(file, deferred.readTo, deferred.to))
+            return reasons::incomplete();
+        deferred.readTo = deferred.to;
+    }
+    const VP8StatusCode status =
+        deferredHere ? decodeAsRead(file, bytes, deferred, frame, config) : WebPDecode(frame.bytes, frame.size, &config);
     WebPFreeDecBuffer(&config.output);
     if (status != VP8_STATUS_OK)
         return refusal(status);
+    if (crop == part)
+        return {};
     const int dx = part.left() - crop.left();
     const int dy = part.top() - crop.top();
     for (int y = 0; y < part.height(); ++y) {
@@ -92,9 +240,15 @@ QString readWebp(QIODevice &file, const QRect &wanted, StoredPicture &out)
                                            &features) == VP8_STATUS_OK;
         return MemoryRule::onTrust(known ? features.width : 0, known ? features.height : 0, file.size());
     }
-    const QByteArray bytes = file.readAll();
+    FileBytes bytes(file.size());
+    if (!bytes.data())
+        return reasons::noMemory();
+    Deferred deferred;
+    if (!bytes.read(file, 0, std::min<qint64>(12, bytes.size()))
+        || !readChunks(file, bytes, 12, bytes.size(), false, deferred))
+        return reasons::incomplete();
 
-    const WebPData data{reinterpret_cast<const uint8_t *>(bytes.constData()), size_t(bytes.size())};
+    const WebPData data{bytes.data(), size_t(bytes.size())};
     WebPDemuxState state = WEBP_DEMUX_PARSE_ERROR;
     const Demuxer demux(WebPDemuxPartial(&data, &state), WebPDemuxDelete);
     if (!demux || state == WEBP_DEMUX_PARSE_ERROR)
@@ -126,7 +280,7 @@ QString readWebp(QIODevice &file, const QRect &wanted, StoredPicture &out)
     const QRect part = out.region & frameRect;
     if (lossyAlpha) {
         const qint64 alpha = qint64(frameRect.width()) * (part.bottom() + 1);
-        if (QString refusal = MemoryRule::onTrust(out.size.width(), out.size.height(), bytes.size() + alpha);
+        if (QString refusal = MemoryRule::onTrust(out.size.width(), out.size.height(), file.size() + alpha);
             !refusal.isEmpty())
             return refusal;
     }
@@ -134,10 +288,12 @@ QString readWebp(QIODevice &file, const QRect &wanted, StoredPicture &out)
     if (QString refusal = out.allocate(); !refusal.isEmpty())
         return refusal;
     // A first frame smaller than the canvas leaves the rest transparent.
-    out.pixels.fill(Qt::transparent);
+    if (part != out.region)
+        out.pixels.fill(Qt::transparent);
     if (part.isEmpty())
         return {};
-    const QString error = decodePart(fragment, frameRect.size(), part.translated(-frameRect.topLeft()), out.pixels,
+    const QString error = decodePart(file, bytes, deferred, fragment, frameRect.size(),
+                                     part.translated(-frameRect.topLeft()), out.pixels,
                                      part.topLeft() - out.region.topLeft());
     if (!error.isEmpty())
         out.pixels = QImage();

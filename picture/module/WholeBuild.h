@@ -10,8 +10,8 @@ class QThreadPool;
 
 // The whole upright picture of a file, read once in a thread of `pool` while
 // the program goes on. Dropping the handle stops the read at its next read of
-// the file and forgets its result; a read libheif or libwebp does in one call
-// ends with that call, its result unused.
+// the file and forgets its result; a decode libheif does in one call, or
+// libwebp of a lossy picture, ends with that call, its result unused.
 class WholeBuild
 {
 public:

@@ -249,6 +249,19 @@ void TestPngReader::refuses_data()
     shortData.replace(8, 25, header(300, 200, 8, 2, 0).mid(8));
     QTest::newRow("picture data ends before the rows do") << shortData << "damaged";
 
+    // A picture the box shows whole is read to the end of its data, where
+    // zlib checks its Adler-32 sum: one wrong there, under a right CRC.
+    QByteArray rows(100 * (1 + 300), '\0');
+    QByteArray deflated(int(compressBound(uLong(rows.size()))), '\0');
+    uLongf deflatedSize = uLongf(deflated.size());
+    QCOMPARE(compress(reinterpret_cast<Bytef *>(deflated.data()), &deflatedSize,
+                      reinterpret_cast<const Bytef *>(rows.constData()), uLong(rows.size())),
+             Z_OK);
+    deflated.resize(qsizetype(deflatedSize));
+    deflated[deflated.size() - 1] = char(deflated.back() ^ 1);
+    QTest::newRow("bad Adler-32 sum at the end of the picture data")
+        << header(100, 100, 8, 2, 0) + chunk("IDAT", deflated) + chunk("IEND", {}) << "damaged";
+
     // 57 bytes announcing a 2 GB text chunk, and a profile of 8 MiB cut short.
     const QByteArray head = header(100, 100, 8, 2, 0);
     QTest::newRow("huge text chunk announced")

@@ -65,6 +65,10 @@ void TestWebpReader::initTestCase()
     make("lossy-alpha.webp", alpha + QStringList{"-quality", "80"});
     make("lossless-alpha-exif3.webp", alpha + lossless, 3);
     make("lossy-exif8.webp", {"-quality", "90"}, 8);
+    // Noise keeps a lossless file large (2.3 MB), so that its data is read
+    // in several steps; turned half round, the shown corner is its last rows.
+    make("lossless-noise-exif3.webp",
+         QStringList{"-resize", "1200x900!", "-attenuate", "0.6", "+noise", "Gaussian"} + lossless, 3);
     run("convert", {"-seed", "7", "-size", "300x200", "plasma:", "(", "+clone", "-negate", ")",
                             "-define", "webp:lossless=true", m_files.path("animated.webp")});
 }
@@ -72,21 +76,26 @@ void TestWebpReader::initTestCase()
 void TestWebpReader::matchesReference_data()
 {
     QTest::addColumn<QString>("file");
+    QTest::addColumn<QSize>("size");
     QTest::addColumn<QRect>("region");
     QTest::addColumn<int>("orientation");
     QTest::addColumn<QString>("profile");
     QTest::addColumn<int>("tolerance");
 
+    const QSize size(300, 200);
     const QRect corner(0, 0, 181, 149);
     QTest::newRow("lossy, EXIF 6, profile swapping red and green")
-        << "lossy-exif6-swapped.webp" << QRect(0, 19, 149, 181) << 6 << "swapped.icc" << 0;
-    QTest::newRow("lossless, ProPhoto profile") << "lossless-prophoto.webp" << corner << 1 << "prophoto.icc" << 0;
-    QTest::newRow("lossy with alpha") << "lossy-alpha.webp" << corner << 1 << "" << 0;
+        << "lossy-exif6-swapped.webp" << size << QRect(0, 19, 149, 181) << 6 << "swapped.icc" << 0;
+    QTest::newRow("lossless, ProPhoto profile")
+        << "lossless-prophoto.webp" << size << corner << 1 << "prophoto.icc" << 0;
+    QTest::newRow("lossy with alpha") << "lossy-alpha.webp" << size << corner << 1 << "" << 0;
     // The shown corner starts at odd stored coordinates, where libwebp's crop cannot.
     QTest::newRow("lossless with alpha, EXIF 3")
-        << "lossless-alpha-exif3.webp" << QRect(119, 51, 181, 149) << 3 << "" << 0;
-    QTest::newRow("lossy, EXIF 8") << "lossy-exif8.webp" << QRect(151, 0, 149, 181) << 8 << "" << 0;
-    QTest::newRow("animated: first frame") << "animated.webp" << corner << 1 << "" << 0;
+        << "lossless-alpha-exif3.webp" << size << QRect(119, 51, 181, 149) << 3 << "" << 0;
+    QTest::newRow("lossy, EXIF 8") << "lossy-exif8.webp" << size << QRect(151, 0, 149, 181) << 8 << "" << 0;
+    QTest::newRow("animated: first frame") << "animated.webp" << size << corner << 1 << "" << 0;
+    QTest::newRow("lossless, large, shown corner in its last rows")
+        << "lossless-noise-exif3.webp" << QSize(1200, 900) << QRect(1019, 751, 181, 149) << 3 << "" << 0;
 }
 
 // The stored pixels of the shown corner as ImageMagick decodes them (the
@@ -94,6 +103,7 @@ void TestWebpReader::matchesReference_data()
 void TestWebpReader::matchesReference()
 {
     QFETCH(QString, file);
+    QFETCH(QSize, size);
     QFETCH(QRect, region);
     QFETCH(int, orientation);
     QFETCH(QString, profile);
@@ -104,7 +114,7 @@ void TestWebpReader::matchesReference()
     QVERIFY2(reads.difference.isEmpty(), qPrintable(reads.difference));
     const StoredPicture &first = reads.first.stored;
 
-    QCOMPARE(first.size, QSize(300, 200));
+    QCOMPARE(first.size, size);
     QCOMPARE(int(first.orientation), orientation);
     QCOMPARE(first.region, region);
     QCOMPARE(first.iccProfile, profile.isEmpty() ? QByteArray() : m_files.bytes(profile));
@@ -161,6 +171,17 @@ void TestWebpReader::refuses_data()
     QByteArray overrun = lossless;
     overrun.replace(16, 4, le32(0x7ffffff0));
     QTest::newRow("chunk larger than the file") << overrun << "damaged";
+
+    // The lossless data is cut in half and its chunk's size with it: the file
+    // is whole, but its picture ends above the shown corner, which EXIF 3
+    // puts at the stored bottom. VP8X (18 bytes) and the EXIF after stay.
+    const QByteArray noise = m_files.bytes("lossless-noise-exif3.webp");
+    const quint32 coded = qFromLittleEndian<quint32>(noise.constData() + 34);
+    const quint32 half = coded / 2 & ~1u;
+    const QByteArray shortBody = noise.mid(12, 18) + "VP8L" + le32(half) + noise.mid(38, half)
+        + noise.mid(38 + (coded + (coded & 1)));
+    QTest::newRow("lossless, picture data ends before the shown rows")
+        << QByteArray("RIFF") + le32(quint32(shortBody.size() + 4)) + "WEBP" + shortBody << "damaged";
 
     // libwebp reads from memory: a file beyond what a header is trusted for
     // is refused before it is read whole.
