@@ -4,8 +4,13 @@
 # (heif-convert, and avifdec for AVIF) decoding the same files in the same run.
 # Memory is peak growth: the program's over its resident size before the
 # read, a tool's as its peak for that file less its peak for a 16 x 16 one of
-# the same kind (the libraries it loads). run.sh calls it with its build; on
-# its own: bench/heif_input.sh [BUILD_DIR], RUNS repetitions (default 5).
+# the same kind (the libraries it loads). The program's is taken both ways:
+# over repeated reads in one process, as pictures are opened one after
+# another (the decoder's bookkeeping then mostly reuses memory the previous
+# read gave back), and as the tools are measured, the first read in a fresh
+# process less the first read of the 16 x 16 file. run.sh calls it with its
+# build; on its own: bench/heif_input.sh [BUILD_DIR], RUNS repetitions
+# (default 5).
 set -euo pipefail
 
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -56,6 +61,7 @@ encode 10bit.avif "$PHOTO" "$WORK/tiny.png" avifenc -d 10 --min 10 --max 30 -s 8
 
 # The tool's peak resident memory in KiB, its own output dropped.
 peak() { "$BIN/bench-peak-rss" "$RUNS" sh -c 'exec "$0" "$@" >/dev/null 2>&1' "$@"; }
+median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 # Median wall time in ms of a whole process.
 wall_ms() {
   local times=() start end i
@@ -65,12 +71,20 @@ wall_ms() {
     end=$(date +%s%N)
     times+=("$(((end - start) / 1000))")
   done
-  printf '%s\n' "${times[@]}" | sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] / 1000 }'
+  printf '%s\n' "${times[@]}" | median | awk '{ print $1 / 1000 }'
 }
 field() { awk -v k="$1" '$1 == k { print $2 }'; }
+# Median growth in KiB of the program's first read of a file, each in a fresh process.
+first_read() {
+  local growths=() i
+  for ((i = 0; i < RUNS; ++i)); do
+    growths+=("$(QT_QPA_PLATFORM=offscreen "$BIN/bench-picture-input" "$1" 1 2>/dev/null | field load_growth_kib)")
+  done
+  printf '%s\n' "${growths[@]}" | median
+}
 
-echo "| picture | picture input: growth, to shown | heif-convert | avifdec | ratio to the leaner (memory, time) | goal | met |"
-echo "|---|---|---|---|---|---|---|"
+echo "| picture | picture input: growth, to shown | first read, as the tools | heif-convert | avifdec | ratio to the leaner (memory, first read, time) | goal | met |"
+echo "|---|---|---|---|---|---|---|---|"
 for name in 8bit.heic 8bit.avif 10bit.avif; do
   big="$BIN/big-$name"
   tiny="$WORK/tiny-$name"
@@ -78,6 +92,7 @@ for name in 8bit.heic 8bit.avif 10bit.avif; do
   [[ $(field shown <<<"$ours") == yes ]] || { echo "$name was refused" >&2; exit 1; }
   growth=$(field load_growth_kib <<<"$ours")
   ms=$(field load_ms <<<"$ours")
+  first=$(($(first_read "$big") - $(first_read "$tiny")))
   hc_growth=$(($(peak heif-convert --quiet "$big" "$WORK/out.png") - $(peak heif-convert --quiet "$tiny" "$WORK/out.png")))
   hc_ms=$(wall_ms heif-convert --quiet "$big" "$WORK/out.png")
   ad_growth="" ad_ms=""
@@ -85,16 +100,16 @@ for name in 8bit.heic 8bit.avif 10bit.avif; do
     ad_growth=$(($(peak avifdec "$big" "$WORK/out.png") - $(peak avifdec "$tiny" "$WORK/out.png")))
     ad_ms=$(wall_ms avifdec "$big" "$WORK/out.png")
   fi
-  awk -v n="$name" -v g="$growth" -v t="$ms" -v hg="$hc_growth" -v ht="$hc_ms" -v ag="$ad_growth" -v at="$ad_ms" 'BEGIN {
+  awk -v n="$name" -v g="$growth" -v f="$first" -v t="$ms" -v hg="$hc_growth" -v ht="$hc_ms" -v ag="$ad_growth" -v at="$ad_ms" 'BEGIN {
     lg = hg; lt = ht; avif = "–"
     if (ag != "") {
       avif = sprintf("%.1f MiB, %.0f ms", ag / 1024, at)
       if (ag < lg) lg = ag
       if (at < lt) lt = at
     }
-    rg = g / lg; rt = t / lt
-    printf "| 4000 x 3000 %s | %.1f MiB, %.0f ms | %.1f MiB, %.0f ms | %s | %.2f, %.2f | memory ≤ 0.5 × | %s |\n",
-           n, g / 1024, t, hg / 1024, ht, avif, rg, rt, (rg <= 0.5 ? "yes" : "NO")
+    rg = g / lg; rf = f / lg; rt = t / lt
+    printf "| 4000 x 3000 %s | %.1f MiB, %.0f ms | %.1f MiB | %.1f MiB, %.0f ms | %s | %.2f, %.2f, %.2f | memory ≤ 0.5 × | %s |\n",
+           n, g / 1024, t, f / 1024, hg / 1024, ht, avif, rg, rf, rt, (rg <= 0.5 ? "yes" : "NO")
   }'
 done
 echo

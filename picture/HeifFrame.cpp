@@ -313,6 +313,12 @@ QString HeifFrame::decodeAv1(const QByteArray &config, QByteArray data, qint64 p
         drained = input.sz == 0;
     }
     lib->dav1d_data_unref(&input);
+    // The picture holds its own reference to the frame, and the frame is
+    // all that is read from here on: dav1d's state about it (its loop
+    // filter's levels and masks, prediction edges, some 5 MiB for 12
+    // megapixels) and the coded data go now rather than with the frame.
+    lib->dav1d_close(&decoder.context);
+    decoder.stream = QByteArray();
     if (result == DAV1D_ERR(ENOMEM))
         return reasons::noMemory();
     if (result < 0 || !decoder.picture.data[0])
