@@ -77,6 +77,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         const picture::Loaded moved = result.decoded->part(QRect(QPoint(result.whole.width() / 2, result.whole.height() / 2), shown));
         if (moved.error.isEmpty() == moved.picture.isNull() || moved.whole != result.whole)
             std::abort();
+        // And the rest decoded, as it is while the picture is shown.
+        result.decoded->complete(nullptr);
+        const picture::Loaded last = result.decoded->part(QRect(QPoint(result.whole.width(), result.whole.height()), shown));
+        if (last.error.isEmpty() == last.picture.isNull())
+            std::abort();
     }
 
     window->source->setPicture(result.picture);
