@@ -14,6 +14,7 @@
 #include <csetjmp>
 #include <cstring>
 #include <atomic>
+#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -232,7 +233,10 @@ public:
 
     QString read(StoredPicture &out) override
     {
-        const std::lock_guard lock(m_mutex);
+        ++m_waiting;
+        std::unique_lock lock(m_mutex);
+        --m_waiting;
+        const Turn turn{lock, m_turn};
         if (QString failure = decodeTo(out.region.bottom() + 1, nullptr); !failure.isEmpty())
             return failure;
         if (QString refusal = out.allocate(m_deep ? QImage::Format_RGBA64 : QImage::Format_ARGB32); !refusal.isEmpty())
@@ -247,11 +251,13 @@ public:
 
     void complete(const std::atomic<bool> *stop) override
     {
-        // A chunk is what a move waits for at most, about 3 ms of 6000-pixel rows.
-        const qint64 chunk = std::max<qint64>(1, 200'000 / std::max<qint64>(1, m_rowBytes / 4));
+        // A chunk is what a move waits for at most, under 2 ms of 6000-pixel rows.
+        const qint64 chunk = std::max<qint64>(1, 100'000 / std::max<qint64>(1, m_rowBytes / 4));
         const int height = int(m_rows.size());
         for (;;) {
-            const std::lock_guard lock(m_mutex);
+            std::unique_lock lock(m_mutex);
+            // The mutex alone would go back to this thread before a waiting move.
+            m_turn.wait(lock, [this] { return m_waiting == 0; });
             if (m_decoded >= height || !m_decoder || (stop && stop->load(std::memory_order_relaxed)))
                 return;
             decodeTo(int(std::min<qint64>(height, m_decoded + chunk)), stop);
@@ -261,6 +267,18 @@ public:
     bool complete() const override { return m_complete; }
 
 private:
+    // Lets complete() go on once a move has its part.
+    struct Turn
+    {
+        std::unique_lock<std::mutex> &lock;
+        std::condition_variable &turn;
+        ~Turn()
+        {
+            lock.unlock();
+            turn.notify_one();
+        }
+    };
+
     // Decodes the rows down to `end`; returns why the rows there cannot be had.
     QString decodeTo(int end, const std::atomic<bool> *stop)
     {
@@ -307,6 +325,8 @@ private:
     }
 
     std::mutex m_mutex;  // one decoder, used by a move and by complete() in turn
+    std::condition_variable m_turn;
+    std::atomic<int> m_waiting = 0;  // moves waiting for the mutex, which come first
     std::unique_ptr<QFile> m_file;
     std::unique_ptr<Session> m_session;
     std::unique_ptr<Png> m_decoder;  // null once every row is decoded, or decoding failed
