@@ -291,14 +291,15 @@ private:
             for (; m_decoded < end; ++m_decoded) {
                 if (stop && stop->load(std::memory_order_relaxed))
                     return;
-                std::unique_ptr<png_byte[]> row = newRow(m_rowBytes);
+                // Owned by m_rows before libpng may leave by longjmp.
+                std::unique_ptr<png_byte[]> &row = m_rows[size_t(m_decoded)];
+                row = newRow(m_rowBytes);
                 if (!row) {
                     allocated = false;
                     png_error(m_decoder->png, "out of memory");
                 }
-                png_read_row(m_decoder->png, row.get(), nullptr);
-                m_rows[size_t(m_decoded)] = std::move(row);
                 m_bytes += m_rowBytes;
+                png_read_row(m_decoder->png, row.get(), nullptr);
             }
         });
         if (!decoded) {
