@@ -10,11 +10,11 @@
 
 #include <png.h>
 
+#include <atomic>
 #include <cmath>
+#include <condition_variable>
 #include <csetjmp>
 #include <cstring>
-#include <atomic>
-#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <new>
