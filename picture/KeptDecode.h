@@ -2,15 +2,18 @@
 
 #include <QString>
 
+#include <atomic>
+
 namespace picture {
 
 struct StoredPicture;
 
 // What a reader that decoded the whole picture to give one region keeps of
 // that decode, in the decoder's own form (a progressive JPEG's coefficients,
-// a HEIF decoder's frame), so that another region costs only its own
-// conversion and not the file read and decoded again. Used by one thread at
-// a time.
+// a HEIF decoder's frame), or of a plain PNG the rows decoded so far with
+// the decoder that goes on below them, so that another region costs only its
+// own conversion and not the file read and decoded again. read() and bytes()
+// are used by one thread at a time, complete() meanwhile by another.
 class KeptDecode
 {
 public:
@@ -21,6 +24,10 @@ public:
     virtual QString read(StoredPicture &out) = 0;
     // What the decode holds.
     virtual qint64 bytes() const = 0;
+    // Decodes what the reader left for later, until `stop` is set.
+    virtual void complete(const std::atomic<bool> *stop) { Q_UNUSED(stop); }
+    // Any region costs only its own conversion.
+    virtual bool complete() const { return true; }
 };
 
 } // namespace picture

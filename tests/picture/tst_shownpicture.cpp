@@ -9,6 +9,7 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QRandomGenerator>
 #include <QSet>
 #include <QTest>
 
@@ -82,7 +83,8 @@ private slots:
         QTest::addColumn<bool>("whole");  // its reader decodes the whole picture for any part
         QTest::addColumn<bool>("decodeKept");  // and keeps that decode
         const QSet<QString> decodedWhole{"interlaced.png", "progressive.jpg", "sideways progressive.jpg", "whole.heic"};
-        const QSet<QString> decodeKept{"interlaced.png", "progressive.jpg", "sideways progressive.jpg", "whole.heic"};
+        const QSet<QString> decodeKept{"plain.png", "interlaced.png", "progressive.jpg", "sideways progressive.jpg",
+                                       "whole.heic"};
         for (const char *file : {"plain.png", "interlaced.png", "plain.gif", "tiles.tif", "plain.bmp", "lossless.webp",
                                  "lossy.webp", "plain.jpg", "progressive.jpg", "sideways.jpg", "sideways progressive.jpg",
                                  "whole.heic"}) {
@@ -104,6 +106,7 @@ private slots:
         const picture::Loaded opening = opened(shown, file);
         QCOMPARE(opening.error, QString());
         QCOMPARE(opening.decodedWhole, whole);
+        QCOMPARE(bool(opening.decoded), decodeKept);
         // Such a picture is not decoded a second time: its reader's decode
         // is kept, or it is read whole when a move first asks for it.
         if (whole)
@@ -129,11 +132,12 @@ private slots:
     }
 
     // Parts no move asks for: narrower (which libjpeg cannot crop again), as
-    // wide as the picture, and a single pixel.
+    // wide as the picture, and a single pixel; of a plain PNG, below and then
+    // above what its open decoded, before and after the rest is decoded.
     void a_kept_decode_gives_any_part_data()
     {
         QTest::addColumn<QString>("file");
-        for (const char *file : {"interlaced.png", "progressive.jpg", "sideways progressive.jpg", "whole.heic"})
+        for (const char *file : {"plain.png", "interlaced.png", "progressive.jpg", "sideways progressive.jpg", "whole.heic"})
             QTest::addRow("%s", file) << m_files.path(file);
     }
 
@@ -144,14 +148,70 @@ private slots:
         QVERIFY(opening.decoded);
         const QRect parts[] = {{QPoint(200, 100), Shown}, {7, 9, 50, 60}, {0, 300, Size.width(), 20}, {599, 419, 1, 1},
                                {QPoint(3, 5), Shown}};
-        for (const QRect &part : parts) {
-            const picture::Loaded given = opening.decoded->part(part);
-            QCOMPARE(given.error, QString());
-            QCOMPARE(given.part, part);
-            QVERIFY(!given.decoded);
-            const QImage direct = PictureInputModule::load(file, part).picture;
-            QCOMPARE(reference::difference(given.picture, direct, 0), QString());
+        for (int round = 0; round < 2; ++round) {
+            if (round == 1) {
+                opening.decoded->complete(nullptr);
+                QVERIFY(opening.decoded->complete());
+            }
+            for (const QRect &part : parts) {
+                const picture::Loaded given = opening.decoded->part(part);
+                QCOMPARE(given.error, QString());
+                QCOMPARE(given.part, part);
+                QVERIFY(!given.decoded);
+                const QImage direct = PictureInputModule::load(file, part).picture;
+                QCOMPARE(reference::difference(given.picture, direct, 0), QString());
+            }
         }
+    }
+
+    // A plain PNG cut off below the part it opens at opens all the same; the
+    // damage shows only once a move reaches it, whether the open's decode
+    // has gone on to it in the background or not, and loses nothing shown.
+    void a_cut_png_moves_until_its_damage_data()
+    {
+        QTest::addColumn<bool>("waitForTheRest");
+        QTest::newRow("moved at once") << false;
+        QTest::newRow("moved once the rest was tried") << true;
+    }
+
+    void a_cut_png_moves_until_its_damage()
+    {
+        QFETCH(bool, waitForTheRest);
+        // Blue as noise spreads the compressed data evenly over the rows, so
+        // that three quarters of it reach well below the 60 + 149 rows shown
+        // after a notch and stop well above the bottom.
+        QImage noisy = spelledOut(Size);
+        QRandomGenerator noise(18);
+        for (int y = 0; y < Size.height(); ++y)
+            for (int x = 0; x < Size.width(); ++x)
+                noisy.setPixel(x, y, (noisy.pixel(x, y) & 0xffffff00) | noise.bounded(256));
+        const QByteArray bytes = encode(noisy, "png");
+        const QString cut = m_files.write("cut.png", bytes.left(bytes.size() * 3 / 4));
+        const picture::Loaded opening = PictureInputModule::load(cut, Shown);
+        QCOMPARE(opening.error, QString());
+        QVERIFY(opening.decoded);
+        if (waitForTheRest) {
+            opening.decoded->complete(nullptr);
+            QVERIFY(!opening.decoded->complete());
+        }
+        ShownPicture shown(Shown);
+        shown.showFile(cut, opening);
+        const auto expected = [&noisy](QPoint at) {
+            return noisy.copy(QRect(at, Shown)).convertToFormat(QImage::Format_ARGB32);
+        };
+        picture::Loaded moved = shown.moveTo(QPoint(0, 60));
+        QCOMPARE(moved.error, QString());
+        QCOMPARE(reference::difference(moved.picture, expected(QPoint(0, 60)), 0), QString());
+
+        moved = shown.moveTo(QPoint(0, 271));
+        QVERIFY2(moved.error.contains(QStringLiteral("incomplete")), qPrintable(moved.error));
+        QVERIFY(moved.picture.isNull());
+        QCOMPARE(shown.part(), QRect(QPoint(0, 60), Shown));
+        QVERIFY(!shown.wholeAtHand());
+
+        moved = shown.moveTo(QPoint(10, 20));
+        QCOMPARE(moved.error, QString());
+        QCOMPARE(reference::difference(moved.picture, expected(QPoint(10, 20)), 0), QString());
     }
 
     void a_file_changed_after_it_opened_data()
@@ -234,8 +294,8 @@ private slots:
         {
             ShownPicture shown(Shown);
             QCOMPARE(opened(shown, big).error, QString());
-            // A move before the whole is at hand reads the file itself, while
-            // the whole read gets under way.
+            // A move before the whole is at hand decodes as far as it needs,
+            // while the rest is decoded in the background.
             QCOMPARE(shown.moveTo(QPoint(0, 60)).error, QString());
             QVERIFY(!shown.wholeAtHand());
             ending.start();
