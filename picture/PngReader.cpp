@@ -180,6 +180,17 @@ void keep(const png_byte *row, int left, int width, bool deep, uchar *line)
     }
 }
 
+// The region of kept rows, as libpng gives them, into `out`'s pixels.
+QString copyRegion(const std::vector<std::unique_ptr<png_byte[]>> &rows, bool deep, StoredPicture &out)
+{
+    if (QString refusal = out.allocate(deep ? QImage::Format_RGBA64 : QImage::Format_ARGB32); !refusal.isEmpty())
+        return refusal;
+    for (int y = 0; y < out.region.height(); ++y)
+        keep(rows[size_t(out.region.top() + y)].get(), out.region.left(), out.region.width(), deep,
+             out.pixels.scanLine(y));
+    return {};
+}
+
 // An interlaced picture's rows, every pass read into them: its whole decode.
 class KeptRows final : public KeptDecode
 {
@@ -189,12 +200,7 @@ public:
 
     QString read(StoredPicture &out) override
     {
-        if (QString refusal = out.allocate(m_deep ? QImage::Format_RGBA64 : QImage::Format_ARGB32); !refusal.isEmpty())
-            return refusal;
-        for (int y = 0; y < out.region.height(); ++y)
-            keep(m_rows[size_t(out.region.top() + y)].get(), out.region.left(), out.region.width(), m_deep,
-                 out.pixels.scanLine(y));
-        return {};
+        return copyRegion(m_rows, m_deep, out);
     }
     qint64 bytes() const override { return m_rowBytes * qint64(m_rows.size()); }
 
@@ -239,12 +245,7 @@ public:
         const Turn turn{lock, m_turn};
         if (QString failure = decodeTo(out.region.bottom() + 1, nullptr); !failure.isEmpty())
             return failure;
-        if (QString refusal = out.allocate(m_deep ? QImage::Format_RGBA64 : QImage::Format_ARGB32); !refusal.isEmpty())
-            return refusal;
-        for (int y = 0; y < out.region.height(); ++y)
-            keep(m_rows[size_t(out.region.top() + y)].get(), out.region.left(), out.region.width(), m_deep,
-                 out.pixels.scanLine(y));
-        return {};
+        return copyRegion(m_rows, m_deep, out);
     }
 
     qint64 bytes() const override { return m_bytes; }
