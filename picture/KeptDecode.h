@@ -13,7 +13,8 @@ struct StoredPicture;
 // a HEIF decoder's frame), or of a plain PNG the rows decoded so far with
 // the decoder that goes on below them, so that another region costs only its
 // own conversion and not the file read and decoded again. read() and bytes()
-// are used by one thread at a time, complete() meanwhile by another.
+// are used by one thread at a time, complete() meanwhile by another (see
+// KeptInTurns for a decode that goes on in the background).
 class KeptDecode
 {
 public:

@@ -1,5 +1,6 @@
 #include "ByteReader.h"
 #include "KeptDecode.h"
+#include "KeptInTurns.h"
 #include "Orientation.h"
 #include "Readers.h"
 #include "Reasons.h"
@@ -12,11 +13,9 @@
 
 #include <atomic>
 #include <cmath>
-#include <condition_variable>
 #include <csetjmp>
 #include <cstring>
 #include <memory>
-#include <mutex>
 #include <new>
 #include <vector>
 
@@ -222,7 +221,7 @@ std::unique_ptr<png_byte[]> newRow(qint64 bytes)
 // rest while the picture is shown. Reading the file again from row 0 for a
 // part, as a plain picture is otherwise read, is what makes moving before the
 // whole is at hand slow.
-class KeptStream final : public KeptDecode
+class KeptStream final : public KeptInTurns
 {
 public:
     // `decoder` left after row `decoded` - 1 of `rows`, reading `file`.
@@ -230,55 +229,30 @@ public:
                std::vector<std::unique_ptr<png_byte[]>> rows, int decoded, qint64 rowBytes, bool deep)
         : m_file(std::move(file)), m_session(std::move(session)), m_decoder(std::move(decoder))
         , m_rows(std::move(rows)), m_decoded(decoded), m_rowBytes(rowBytes), m_deep(deep)
-        , m_bytes(rowBytes * decoded)
     {
+        addBytes(rowBytes * decoded);
         m_session->file = m_file.get();
         if (m_decoded == int(m_rows.size()))
             finish();
     }
 
-    QString read(StoredPicture &out) override
+private:
+    QString readRegion(StoredPicture &out) override
     {
-        ++m_waiting;
-        std::unique_lock lock(m_mutex);
-        --m_waiting;
-        const Turn turn{lock, m_turn};
         if (QString failure = decodeTo(out.region.bottom() + 1, nullptr); !failure.isEmpty())
             return failure;
         return copyRegion(m_rows, m_deep, out);
     }
 
-    qint64 bytes() const override { return m_bytes; }
-
-    void complete(const std::atomic<bool> *stop) override
+    bool step(const std::atomic<bool> *stop) override
     {
-        // A chunk is what a move waits for at most, under 2 ms of 6000-pixel rows.
-        const qint64 chunk = std::max<qint64>(1, 100'000 / std::max<qint64>(1, m_rowBytes / 4));
-        const int height = int(m_rows.size());
-        for (;;) {
-            std::unique_lock lock(m_mutex);
-            // The mutex alone would go back to this thread before a waiting move.
-            m_turn.wait(lock, [this] { return m_waiting == 0; });
-            if (m_decoded >= height || !m_decoder || (stop && stop->load(std::memory_order_relaxed)))
-                return;
-            decodeTo(int(std::min<qint64>(height, m_decoded + chunk)), stop);
-        }
+        if (m_decoded >= int(m_rows.size()) || !m_decoder)
+            return false;
+        // A step is what a move waits for at most, under 2 ms of 6000-pixel rows.
+        const qint64 rows = std::max<qint64>(1, 100'000 / std::max<qint64>(1, m_rowBytes / 4));
+        decodeTo(int(std::min<qint64>(qint64(m_rows.size()), m_decoded + rows)), stop);
+        return true;
     }
-
-    bool complete() const override { return m_complete; }
-
-private:
-    // Lets complete() go on once a move has its part.
-    struct Turn
-    {
-        std::unique_lock<std::mutex> &lock;
-        std::condition_variable &turn;
-        ~Turn()
-        {
-            lock.unlock();
-            turn.notify_one();
-        }
-    };
 
     // Decodes the rows down to `end`; returns why the rows there cannot be had.
     QString decodeTo(int end, const std::atomic<bool> *stop)
@@ -299,7 +273,7 @@ private:
                     allocated = false;
                     png_error(m_decoder->png, "out of memory");
                 }
-                m_bytes += m_rowBytes;
+                addBytes(m_rowBytes);
                 png_read_row(m_decoder->png, row.get(), nullptr);
             }
         });
@@ -323,12 +297,9 @@ private:
     {
         m_decoder.reset();
         m_file.reset();
-        m_complete = true;
+        setComplete();
     }
 
-    std::mutex m_mutex;  // one decoder, used by a move and by complete() in turn
-    std::condition_variable m_turn;
-    std::atomic<int> m_waiting = 0;  // moves waiting for the mutex, which come first
     std::unique_ptr<QFile> m_file;
     std::unique_ptr<Session> m_session;
     std::unique_ptr<Png> m_decoder;  // null once every row is decoded, or decoding failed
@@ -337,8 +308,6 @@ private:
     qint64 m_rowBytes;
     bool m_deep;
     QString m_failure;
-    std::atomic<qint64> m_bytes;
-    std::atomic<bool> m_complete = false;
 };
 
 // `file` opened afresh, at the same place and on the same file even where it
