@@ -2,6 +2,7 @@
 #include "KeptDecode.h"
 #include "KeptInTurns.h"
 #include "Orientation.h"
+#include "OwnFile.h"
 #include "Readers.h"
 #include "Reasons.h"
 #include "RgbProfile.h"
@@ -18,8 +19,6 @@
 #include <memory>
 #include <new>
 #include <vector>
-
-#include <unistd.h>
 
 namespace picture {
 namespace {
@@ -309,28 +308,6 @@ private:
     bool m_deep;
     QString m_failure;
 };
-
-// `file` opened afresh, at the same place and on the same file even where it
-// was renamed or replaced since, for a decoder that outlives the read that
-// gave it; null where it is not a file. The two share their place in the
-// file: `file` is read no more.
-std::unique_ptr<QFile> ownCopy(QIODevice &file)
-{
-    auto *opened = qobject_cast<QFile *>(&file);
-    if (!opened || opened->handle() < 0)
-        return {};
-    const int handle = ::dup(opened->handle());
-    if (handle < 0)
-        return {};
-    auto copy = std::make_unique<QFile>();
-    if (!copy->open(handle, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        ::close(handle);
-        return {};
-    }
-    if (!copy->seek(opened->pos()))
-        return {};
-    return copy;
-}
 
 } // namespace
 
