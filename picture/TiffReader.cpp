@@ -1,8 +1,11 @@
 #include "ByteReader.h"
+#include "KeptInTurns.h"
 #include "LcmsHandle.h"
+#include "OwnFile.h"
 #include "Readers.h"
 #include "Reasons.h"
 
+#include <QFile>
 #include <QIODevice>
 
 #include <tiffio.h>
@@ -10,6 +13,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdarg>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -30,6 +34,10 @@ const QString Format = QStringLiteral("TIFF");
 // A strip or tile as stored, the same decoded, and the RGBA interface's band
 // of rows are the buffers a TIFF costs, each at most MemoryRule::OneBuffer.
 constexpr qint64 ChunkLimit = MemoryRule::OneBuffer;
+
+// The most pixels a band of strips or tiles that a picture keeps may hold:
+// 256-row tiles across 6000 columns, about 25 ms to decode here.
+constexpr qint64 BandPixels = 2'000'000;
 
 struct Session
 {
@@ -181,6 +189,11 @@ QString checkChunks(TIFF *tif, const Session &session, const Layout &layout, con
     return {};
 }
 
+bool isLab(const Layout &layout)
+{
+    return layout.photometric == PHOTOMETRIC_CIELAB || layout.photometric == PHOTOMETRIC_ICCLAB;
+}
+
 // One of the file's pixel kinds whose samples are taken as stored.
 struct SampleKind
 {
@@ -209,7 +222,7 @@ SampleKind sampleKindOf(TIFF *tif, const Layout &layout)
     default:
         break;
     }
-    const bool lab = layout.photometric == PHOTOMETRIC_CIELAB || layout.photometric == PHOTOMETRIC_ICCLAB;
+    const bool lab = isLab(layout);
     const bool unsignedSamples = layout.sampleFormat == SAMPLEFORMAT_UINT || (lab && layout.sampleFormat == SAMPLEFORMAT_INT);
     if (kind.colours == 0 || layout.samples < kind.colours || layout.bits < 1 || layout.bits > 16 || !unsignedSamples
         || (lab && layout.bits != 8 && layout.bits != 16))
@@ -344,17 +357,28 @@ struct LabToSrgb
     }
 };
 
+// The format the pixels of a picture of `kind` are given in.
+QImage::Format pixelFormat(const Layout &layout, const SampleKind &kind, const QByteArray &iccProfile)
+{
+    if (!kind.colours)
+        return QImage::Format_ARGB32;  // all the RGBA interface gives
+    // Samples deeper than 8 bits stay deep where a profile converts them:
+    // wide-gamut profiles spread one 8-bit step over several on screen.
+    if (layout.bits > 8 && !iccProfile.isEmpty() && !isLab(layout))
+        return QImage::Format_RGBA64;
+    return kind.colours == 4 ? QImage::Format_RGBA8888 : QImage::Format_ARGB32;
+}
+
 QString readStoredSamples(TIFF *tif, Session &session, const Layout &layout, const SampleKind &kind, StoredPicture &out)
 {
     const int channels = kind.colours + (kind.alpha ? 1 : 0);
     const quint32 max = (1u << layout.bits) - 1;
     const bool cmyk = kind.colours == 4;
-    const bool lab = layout.photometric == PHOTOMETRIC_CIELAB || layout.photometric == PHOTOMETRIC_ICCLAB;
-    // Samples deeper than 8 bits stay deep where a profile converts them:
-    // wide-gamut profiles spread one 8-bit step over several on screen.
-    const bool deep = layout.bits > 8 && !out.iccProfile.isEmpty() && !lab;
+    const bool lab = isLab(layout);
+    const QImage::Format format = pixelFormat(layout, kind, out.iccProfile);
+    const bool deep = format == QImage::Format_RGBA64;
     out.model = cmyk ? ColourModel::Cmyk : kind.colours == 1 ? ColourModel::Grey : ColourModel::Rgb;
-    if (QString refusal = out.allocate(deep ? QImage::Format_RGBA64 : cmyk ? QImage::Format_RGBA8888 : QImage::Format_ARGB32); !refusal.isEmpty())
+    if (QString refusal = out.allocate(format); !refusal.isEmpty())
         return refusal;
     // Four samples of `max` into one pixel of the pixels' format.
     const auto store = [&](quint8 *line, int x, const std::array<quint32, 4> &v) {
@@ -497,11 +521,152 @@ bool directoryCutOff(QIODevice &file, qint64 fileSize)
     return directory + (big ? 8 : 2) > quint64(fileSize);
 }
 
+// The region's pixels by whichever of the two routes reads the file's kind.
+QString readPixels(TIFF *tif, Session &session, const Layout &layout, const SampleKind &kind, StoredPicture &out)
+{
+    return kind.colours ? readStoredSamples(tif, session, layout, kind, out) : readThroughRgba(tif, session, layout, out);
+}
+
+// The picture in bands, each a row of strips or tiles decoded at the
+// picture's full width in the format its pixels are given in, with libtiff's
+// handle left open on a file of its own: a part within the bands decoded
+// costs only its copy, one elsewhere the bands under it (so the bottom right
+// costs its own bands, not those above), and complete() decodes the rest from
+// the top while the picture is shown. Each band takes its memory when it is
+// decoded, so the whole kept is what the picture itself takes.
+class KeptBands final : public KeptInTurns
+{
+public:
+    // `opened`: the picture as the file describes it, before any pixels.
+    KeptBands(std::unique_ptr<Session> session, TiffHandle tif, const Layout &layout, const SampleKind &kind,
+              const StoredPicture &opened)
+        : m_session(std::move(session)), m_tif(std::move(tif)), m_layout(layout), m_kind(kind)
+        , m_format(pixelFormat(layout, kind, opened.iccProfile)), m_described(opened)
+        , m_bands((layout.height + layout.chunkHeight - 1) / layout.chunkHeight)
+    {
+        m_described.pixels = QImage();
+    }
+
+    // The region read alone, as a picture that keeps nothing is read: a
+    // strip or tile beside the region that cannot be decoded does not stop
+    // the picture from opening.
+    QString readAlone(StoredPicture &out)
+    {
+        m_session->error.clear();
+        return readPixels(m_tif.get(), *m_session, m_layout, m_kind, out);
+    }
+
+    // The file the decode goes on reading, once the open is done with its own.
+    void keepReading(std::unique_ptr<QFile> file)
+    {
+        m_file = std::move(file);
+        m_session->file = m_file.get();
+        finishIfDone();
+    }
+
+private:
+    struct Band
+    {
+        QImage pixels;    // null until decoded
+        QString failure;  // why it cannot be decoded, once that is known
+    };
+
+    QString readRegion(StoredPicture &out) override
+    {
+        const int first = out.region.top() / int(m_layout.chunkHeight);
+        const int last = out.region.bottom() / int(m_layout.chunkHeight);
+        for (int band = first; band <= last; ++band) {
+            if (QString failure = decode(size_t(band)); !failure.isEmpty())
+                return failure;
+        }
+        if (QString refusal = out.allocate(m_format); !refusal.isEmpty())
+            return refusal;
+        const qsizetype pixelBytes = out.pixels.depth() / 8;
+        for (int y = out.region.top(); y <= out.region.bottom(); ++y) {
+            const QImage &band = m_bands[size_t(y) / m_layout.chunkHeight].pixels;
+            std::memcpy(out.pixels.scanLine(y - out.region.top()),
+                        band.constScanLine(y % int(m_layout.chunkHeight)) + pixelBytes * out.region.left(),
+                        size_t(pixelBytes * out.region.width()));
+        }
+        out.model = m_model;
+        out.iccProfile = m_profile;
+        return {};
+    }
+
+    bool step(const std::atomic<bool> *stop) override
+    {
+        // A step is what a move waits for at most: a band, or small bands
+        // together, of about 4 ms here.
+        constexpr qint64 StepPixels = 200'000;
+        qint64 pixels = 0;
+        for (; m_tif && m_next < m_bands.size() && pixels < StepPixels; ++m_next) {
+            if (stop && stop->load(std::memory_order_relaxed))
+                return false;
+            if (m_bands[m_next].pixels.isNull() && m_bands[m_next].failure.isEmpty()) {
+                decode(m_next);
+                pixels += qint64(m_layout.width) * m_layout.chunkHeight;
+            }
+        }
+        return bool(m_tif);
+    }
+
+    // Decodes band `index` where it is not yet; returns why it cannot be had.
+    QString decode(size_t index)
+    {
+        Band &band = m_bands[index];
+        if (!band.pixels.isNull() || !band.failure.isEmpty())
+            return band.failure;
+        StoredPicture piece = m_described;
+        const quint32 top = quint32(index) * m_layout.chunkHeight;
+        piece.region = QRect(0, int(top), int(m_layout.width), int(std::min(m_layout.chunkHeight, m_layout.height - top)));
+        // A band's damage is its own: the others still decode.
+        m_session->error.clear();
+        band.failure = readPixels(m_tif.get(), *m_session, m_layout, m_kind, piece);
+        if (band.failure.isEmpty()) {
+            band.pixels = piece.pixels;
+            addBytes(band.pixels.sizeInBytes());
+            m_model = piece.model;
+            m_profile = piece.iccProfile;
+        }
+        ++m_decoded;
+        finishIfDone();
+        return band.failure;
+    }
+
+    // Once every band is at hand, or known to fail, the handle and the file
+    // are of no more use; until the open hands its file over, the open may
+    // still read the region alone through them.
+    void finishIfDone()
+    {
+        if (m_decoded < m_bands.size() || !m_file)
+            return;
+        m_tif.reset();
+        m_file.reset();
+        if (std::all_of(m_bands.begin(), m_bands.end(), [](const Band &band) { return band.failure.isEmpty(); }))
+            setComplete();
+    }
+
+    std::unique_ptr<Session> m_session;
+    std::unique_ptr<QFile> m_file;
+    TiffHandle m_tif;  // null once every band is decoded or failed
+    Layout m_layout;
+    SampleKind m_kind;
+    QImage::Format m_format;
+    StoredPicture m_described;
+    ColourModel m_model = ColourModel::Rgb;  // as the bands' pixels are given
+    QByteArray m_profile;                    // ... and their profile (none once CIELab is sRGB)
+    std::vector<Band> m_bands;
+    size_t m_decoded = 0;  // bands decoded or failed
+    size_t m_next = 0;     // the first band complete() has not yet gone past
+};
+
 } // namespace
 
 QString readTiff(QIODevice &file, const QRect &wanted, StoredPicture &out)
 {
-    Session session;
+    // On the heap, so that a picture whose decode is kept hands them over.
+    auto sessionOwned = std::make_unique<Session>();
+    Session &session = *sessionOwned;
     session.file = &file;
     session.fileSize = file.size();
     if (!file.seek(0))
@@ -534,8 +699,29 @@ QString readTiff(QIODevice &file, const QRect &wanted, StoredPicture &out)
         out.iccProfile = QByteArray(static_cast<const char *>(profile), int(profileSize));
 
     const SampleKind kind = sampleKindOf(tif.get(), layout);
-    return kind.colours ? readStoredSamples(tif.get(), session, layout, kind, out)
-                        : readThroughRgba(tif.get(), session, layout, out);
+    // A picture within what is kept while it is shown keeps its bands, so
+    // that a move decodes no strip or tile a second time, where a band is
+    // small enough that decoding the corner's bands whole costs the open
+    // little more than the corner: a picture of a few tall strips is read as
+    // one that keeps nothing, and read whole after it is shown.
+    const qint64 pixels = qint64(layout.width) * layout.height;
+    const qint64 pixelBytes = QImage::toPixelFormat(pixelFormat(layout, kind, out.iccProfile)).bitsPerPixel() / 8;
+    const bool keepBands = out.region.size() != out.size && layout.chunkHeight > 0
+        && pixels <= MemoryRule::KeptPixels && pixels * pixelBytes <= MemoryRule::KeptBytes
+        && qint64(layout.width) * layout.chunkHeight <= BandPixels && qobject_cast<QFile *>(&file);
+    if (!keepBands)
+        return readPixels(tif.get(), session, layout, kind, out);
+
+    auto bands = std::make_shared<KeptBands>(std::move(sessionOwned), std::move(tif), layout, kind, out);
+    if (bands->read(out).isEmpty()) {
+        // Where the file cannot be had again, a move reads it afresh instead.
+        if (std::unique_ptr<QFile> ownFile = ownCopy(file)) {
+            bands->keepReading(std::move(ownFile));
+            out.kept = bands;
+        }
+        return {};
+    }
+    return bands->readAlone(out);
 }
 
 } // namespace picture

@@ -66,6 +66,8 @@ private slots:
         };
         convert("interlaced.png", {"-interlace", "PNG"});
         convert("tiles.tif", {"-define", "tiff:tile-geometry=64x64"});
+        convert("strips.tif", {"-compress", "lzw", "-define", "tiff:rows-per-strip=16"});
+        convert("sideways.tif", {"-rotate", "270", "-orient", "RightTop", "-define", "tiff:rows-per-strip=16"});
         convert("lossy.webp", {"-quality", "80"});
         convert("plain.jpg", {"-quality", "92"});
         convert("progressive.jpg", {"-quality", "92", "-interlace", "JPEG"});
@@ -84,10 +86,10 @@ private slots:
         QTest::addColumn<bool>("decodeKept");  // and keeps that decode
         const QSet<QString> decodedWhole{"interlaced.png", "progressive.jpg", "sideways progressive.jpg", "whole.heic"};
         const QSet<QString> decodeKept{"plain.png", "interlaced.png", "progressive.jpg", "sideways progressive.jpg",
-                                       "whole.heic"};
-        for (const char *file : {"plain.png", "interlaced.png", "plain.gif", "tiles.tif", "plain.bmp", "lossless.webp",
-                                 "lossy.webp", "plain.jpg", "progressive.jpg", "sideways.jpg", "sideways progressive.jpg",
-                                 "whole.heic"}) {
+                                       "whole.heic", "tiles.tif", "strips.tif", "sideways.tif"};
+        for (const char *file : {"plain.png", "interlaced.png", "plain.gif", "tiles.tif", "strips.tif", "sideways.tif",
+                                 "plain.bmp", "lossless.webp", "lossy.webp", "plain.jpg", "progressive.jpg",
+                                 "sideways.jpg", "sideways progressive.jpg", "whole.heic"}) {
             const bool whole = decodedWhole.contains(QString::fromLatin1(file));
             const bool decode = decodeKept.contains(QString::fromLatin1(file));
             QTest::addRow("%s, read at each move", file) << m_files.path(file) << false << whole << decode;
@@ -137,7 +139,8 @@ private slots:
     void a_kept_decode_gives_any_part_data()
     {
         QTest::addColumn<QString>("file");
-        for (const char *file : {"plain.png", "interlaced.png", "progressive.jpg", "sideways progressive.jpg", "whole.heic"})
+        for (const char *file : {"plain.png", "interlaced.png", "progressive.jpg", "sideways progressive.jpg", "whole.heic",
+                                 "tiles.tif", "strips.tif", "sideways.tif"})
             QTest::addRow("%s", file) << m_files.path(file);
     }
 
@@ -146,6 +149,7 @@ private slots:
         QFETCH(QString, file);
         const picture::Loaded opening = PictureInputModule::load(file, Shown);
         QVERIFY(opening.decoded);
+        const QImage decodedWhole = PictureInputModule::load(file, QRect(QPoint(0, 0), Size)).picture;
         const QRect parts[] = {{QPoint(200, 100), Shown}, {7, 9, 50, 60}, {0, 300, Size.width(), 20}, {599, 419, 1, 1},
                                {QPoint(3, 5), Shown}};
         for (int round = 0; round < 2; ++round) {
@@ -160,34 +164,64 @@ private slots:
                 QVERIFY(!given.decoded);
                 const QImage direct = PictureInputModule::load(file, part).picture;
                 QCOMPARE(reference::difference(given.picture, direct, 0), QString());
+                QCOMPARE(reference::difference(given.picture, decodedWhole.copy(part), 0), QString());
             }
         }
     }
 
-    // A plain PNG cut off below the part it opens at opens all the same; the
-    // damage shows only once a move reaches it, whether the open's decode
-    // has gone on to it in the background or not, and loses nothing shown.
-    void a_cut_png_moves_until_its_damage_data()
+    // A plain PNG cut off, or a TIFF damaged in a strip, below the part it
+    // opens at opens all the same; the damage shows only once a move reaches
+    // it, whether the open's decode has gone on to it in the background or
+    // not, and loses nothing shown.
+    void damage_below_the_opening_part_data()
     {
+        QTest::addColumn<QString>("name");
         QTest::addColumn<bool>("waitForTheRest");
-        QTest::newRow("moved at once") << false;
-        QTest::newRow("moved once the rest was tried") << true;
+        QTest::addColumn<QString>("error");
+        for (const bool wait : {false, true}) {
+            const char *when = wait ? "moved once the rest was tried" : "moved at once";
+            QTest::addRow("PNG cut off, %s", when) << "cut.png" << wait << "incomplete";
+            QTest::addRow("TIFF with a damaged lower strip, %s", when) << "damaged.tif" << wait << "damaged";
+        }
     }
 
-    void a_cut_png_moves_until_its_damage()
+    void damage_below_the_opening_part()
     {
+        QFETCH(QString, name);
         QFETCH(bool, waitForTheRest);
+        QFETCH(QString, error);
         // Blue as noise spreads the compressed data evenly over the rows, so
-        // that three quarters of it reach well below the 60 + 149 rows shown
-        // after a notch and stop well above the bottom.
+        // that three quarters of a PNG's reach well below the 60 + 149 rows
+        // shown after a notch and stop well above the bottom.
         QImage noisy = spelledOut(Size);
         QRandomGenerator noise(18);
         for (int y = 0; y < Size.height(); ++y)
             for (int x = 0; x < Size.width(); ++x)
                 noisy.setPixel(x, y, (noisy.pixel(x, y) & 0xffffff00) | noise.bounded(256));
         const QByteArray bytes = encode(noisy, "png");
-        const QString cut = m_files.write("cut.png", bytes.left(bytes.size() * 3 / 4));
-        const picture::Loaded opening = PictureInputModule::load(cut, Shown);
+        QString path;
+        if (name.endsWith(".png")) {
+            path = m_files.write(name, bytes.left(bytes.size() * 3 / 4));
+        } else {
+            // The LZW strip holding row 330 zeroed, which libtiff's decoder
+            // refuses, found through the file's own strip tables.
+            path = m_files.path(name);
+            reference::run("convert", {m_files.write("noisy.png", bytes), "-compress", "lzw", "-define",
+                                       "tiff:rows-per-strip=16", path});
+            reference::run("python3", {"-c", R"(import struct, sys
+d = bytearray(open(sys.argv[1], 'rb').read())
+e = '<' if d[:2] == b'II' else '>'
+ifd = struct.unpack_from(e + 'I', d, 4)[0]
+tags = {}
+for i in range(struct.unpack_from(e + 'H', d, ifd)[0]):
+    tag, kind, count, value = struct.unpack_from(e + 'HHII', d, ifd + 2 + 12 * i)
+    at = value if {3: 2, 4: 4}.get(kind, 0) * count > 4 else ifd + 2 + 12 * i + 8
+    tags[tag] = struct.unpack_from(e + ('H' if kind == 3 else 'I') * count, d, at)
+strip = 330 // tags[278][0]
+d[tags[273][strip]:tags[273][strip] + tags[279][strip]] = bytes(tags[279][strip])
+open(sys.argv[1], 'wb').write(d))", path});
+        }
+        const picture::Loaded opening = PictureInputModule::load(path, Shown);
         QCOMPARE(opening.error, QString());
         QVERIFY(opening.decoded);
         if (waitForTheRest) {
@@ -195,7 +229,7 @@ private slots:
             QVERIFY(!opening.decoded->complete());
         }
         ShownPicture shown(Shown);
-        shown.showFile(cut, opening);
+        shown.showFile(path, opening);
         const auto expected = [&noisy](QPoint at) {
             return noisy.copy(QRect(at, Shown)).convertToFormat(QImage::Format_ARGB32);
         };
@@ -204,7 +238,7 @@ private slots:
         QCOMPARE(reference::difference(moved.picture, expected(QPoint(0, 60)), 0), QString());
 
         moved = shown.moveTo(QPoint(0, 271));
-        QVERIFY2(moved.error.contains(QStringLiteral("incomplete")), qPrintable(moved.error));
+        QVERIFY2(moved.error.contains(error), qPrintable(moved.error));
         QVERIFY(moved.picture.isNull());
         QCOMPARE(shown.part(), QRect(QPoint(0, 60), Shown));
         QVERIFY(!shown.wholeAtHand());
