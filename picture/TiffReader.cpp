@@ -656,8 +656,8 @@ public:
 private:
     struct Band
     {
-        bool decoded = false;
-        QString failure;  // why it cannot be decoded, once that is known
+        quint32 columns = 0;  // decoded from the left, whole strips or tiles at a time
+        QString failure;      // why it cannot be decoded, once that is known
     };
 
     QString readRegion(StoredPicture &out) override
@@ -682,43 +682,61 @@ private:
 
     bool step(const std::atomic<bool> *stop) override
     {
-        // A step is what a move waits for at most: a band, or small bands
-        // together, of about 4 ms here.
+        // A step is what a move waits for at most: a few tiles, a strip, or
+        // small strips together, of about 4 ms here.
         constexpr qint64 StepPixels = 200'000;
         qint64 pixels = 0;
-        for (; m_tif && m_next < m_bands.size() && pixels < StepPixels; ++m_next) {
+        while (m_tif && m_next < m_bands.size() && pixels < StepPixels) {
             if (stop && stop->load(std::memory_order_relaxed))
                 return false;
-            if (!m_bands[m_next].decoded && m_bands[m_next].failure.isEmpty()) {
-                decode(m_next);
-                pixels += qint64(m_layout.width) * m_layout.chunkHeight;
+            const Band &band = m_bands[m_next];
+            if (band.columns == m_layout.width || !band.failure.isEmpty()) {
+                ++m_next;
+                continue;
             }
+            const qint64 rows = bandRows(m_next);
+            const qint64 chunks = std::max<qint64>(1, (StepPixels - pixels) / (qint64(m_layout.chunkWidth) * rows));
+            const quint32 from = band.columns;
+            const auto until = quint32(std::min<qint64>(m_layout.width, from + chunks * m_layout.chunkWidth));
+            decode(m_next, until);
+            pixels += qint64(until - from) * rows;
         }
         return bool(m_tif);
     }
 
-    // Decodes band `index` where it is not yet; returns why it cannot be had.
-    QString decode(size_t index)
+    quint32 bandRows(size_t index) const
+    {
+        return std::min(m_layout.chunkHeight, m_layout.height - quint32(index) * m_layout.chunkHeight);
+    }
+
+    // Decodes band `index` up to column `until` (all of it by default) where
+    // it is not yet; returns why it cannot be had.
+    QString decode(size_t index, quint32 until = std::numeric_limits<quint32>::max())
     {
         Band &band = m_bands[index];
-        if (band.decoded || !band.failure.isEmpty())
+        until = std::min(until, m_layout.width);
+        if (band.columns >= until || !band.failure.isEmpty())
             return band.failure;
         const quint32 top = quint32(index) * m_layout.chunkHeight;
-        const int rows = int(std::min(m_layout.chunkHeight, m_layout.height - top));
+        const int rows = int(bandRows(index));
+        const qsizetype pixelBytes = m_rowBytes / qsizetype(m_layout.width);
         StoredPicture piece = m_described;
-        piece.region = QRect(0, int(top), int(m_layout.width), rows);
-        piece.pixels = QImage(m_space.start() + m_rowBytes * top, int(m_layout.width), rows, m_rowBytes, m_format);
+        piece.region = QRect(int(band.columns), int(top), int(until - band.columns), rows);
+        piece.pixels = QImage(m_space.start() + m_rowBytes * top + pixelBytes * band.columns, piece.region.width(),
+                              rows, m_rowBytes, m_format);
         // A band's damage is its own: the others still decode.
         m_session->error.clear();
         band.failure = readPixels(m_tif.get(), *m_session, m_layout, m_kind, piece);
         if (band.failure.isEmpty()) {
-            band.decoded = true;
-            addBytes(m_rowBytes * rows);
+            addBytes(pixelBytes * piece.region.width() * rows);
+            band.columns = until;
             m_model = piece.model;
             m_profile = piece.iccProfile;
         }
-        ++m_settled;
-        finishIfDone();
+        if (!band.failure.isEmpty() || band.columns == m_layout.width) {
+            ++m_settled;
+            finishIfDone();
+        }
         return band.failure;
     }
 
@@ -732,7 +750,7 @@ private:
         m_tif.reset();
         m_file.reset();
         m_session.reset();
-        if (std::all_of(m_bands.begin(), m_bands.end(), [](const Band &band) { return band.decoded; }))
+        if (std::all_of(m_bands.begin(), m_bands.end(), [](const Band &band) { return band.failure.isEmpty(); }))
             setComplete();
     }
 
