@@ -610,14 +610,15 @@ private:
     uchar *m_start = nullptr;
 };
 
-// The picture in bands, each a row of strips or tiles decoded at the
-// picture's full width in the format its pixels are given in, with libtiff's
-// handle left open on a file of its own: a part within the bands decoded
-// costs only its copy, one elsewhere the bands under it (so the bottom right
-// costs its own bands, not those above), and complete() decodes the rest from
-// the top while the picture is shown. The bands lie in the whole picture's
-// address space, whose memory is taken as each band is decoded, so the whole
-// kept is what the picture itself takes.
+// The picture in bands, each a row of strips or tiles in the format its
+// pixels are given in, with libtiff's handle left open on a file of its own.
+// A band is decoded from the left, as far as a part needs (a strip is always
+// the picture's width, tiles one at a time), and complete() decodes the rest
+// from the top while the picture is shown. A part within what is decoded
+// costs only its copy, one elsewhere the strips or tiles under it that are
+// not yet (the bottom right its own, not those above). The bands lie in the
+// whole picture's address space, whose memory is taken as they are decoded,
+// so the whole kept is what the picture itself takes.
 class KeptBands final : public KeptInTurns
 {
 public:
@@ -665,7 +666,7 @@ private:
         const int first = out.region.top() / int(m_layout.chunkHeight);
         const int last = out.region.bottom() / int(m_layout.chunkHeight);
         for (int band = first; band <= last; ++band) {
-            if (QString failure = decode(size_t(band)); !failure.isEmpty())
+            if (QString failure = decode(size_t(band), quint32(out.region.right()) + 1); !failure.isEmpty())
                 return failure;
         }
         if (QString refusal = out.allocate(m_format); !refusal.isEmpty())
@@ -709,12 +710,12 @@ private:
         return std::min(m_layout.chunkHeight, m_layout.height - quint32(index) * m_layout.chunkHeight);
     }
 
-    // Decodes band `index` up to column `until` (all of it by default) where
-    // it is not yet; returns why it cannot be had.
-    QString decode(size_t index, quint32 until = std::numeric_limits<quint32>::max())
+    // Decodes band `index` from the left up to column `until` at least,
+    // where it is not yet; returns why it cannot be had.
+    QString decode(size_t index, quint32 until)
     {
         Band &band = m_bands[index];
-        until = std::min(until, m_layout.width);
+        until = quint32(std::min<qint64>(m_layout.width, qint64(m_layout.firstChunkX(until - 1)) + m_layout.chunkWidth));
         if (band.columns >= until || !band.failure.isEmpty())
             return band.failure;
         const quint32 top = quint32(index) * m_layout.chunkHeight;
