@@ -37,9 +37,11 @@ const QString Format = QStringLiteral("TIFF");
 // of rows are the buffers a TIFF costs, each at most MemoryRule::OneBuffer.
 constexpr qint64 ChunkLimit = MemoryRule::OneBuffer;
 
-// The most pixels a band of strips or tiles that a picture keeps may hold:
-// 256-row tiles across 6000 columns, about 25 ms to decode here.
-constexpr qint64 BandPixels = 2'000'000;
+// The most pixels one strip or tile of a picture that keeps its bands may
+// hold: the open decodes the strips under the corner whole, and a move waits
+// for one being decoded in the background (a strip of 333 rows of 6000
+// pixels, about 35 ms here).
+constexpr qint64 ChunkPixels = 2'000'000;
 
 struct Session
 {
@@ -811,15 +813,15 @@ QString readTiff(QIODevice &file, const QRect &wanted, StoredPicture &out)
 
     const SampleKind kind = sampleKindOf(tif.get(), layout);
     // A picture within what is kept while it is shown keeps its bands, so
-    // that a move decodes no strip or tile a second time, where a band is
-    // small enough that decoding the corner's bands whole costs the open
+    // that a move decodes no strip or tile a second time, where a strip or
+    // tile is small enough that decoding the corner's whole costs the open
     // little more than the corner: a picture of a few tall strips is read as
     // one that keeps nothing, and read whole after it is shown.
     const qint64 pixels = qint64(layout.width) * layout.height;
     const qint64 pixelBytes = QImage::toPixelFormat(pixelFormat(layout, kind, out.iccProfile)).bitsPerPixel() / 8;
     const bool keepBands = out.region.size() != out.size && layout.chunkHeight > 0
         && pixels <= MemoryRule::KeptPixels && pixels * pixelBytes <= MemoryRule::KeptBytes
-        && qint64(layout.width) * layout.chunkHeight <= BandPixels && qobject_cast<QFile *>(&file);
+        && qint64(layout.chunkWidth) * layout.chunkHeight <= ChunkPixels && qobject_cast<QFile *>(&file);
     if (!keepBands)
         return readPixels(tif.get(), session, layout, kind, out);
 
