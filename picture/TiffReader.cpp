@@ -38,10 +38,11 @@ const QString Format = QStringLiteral("TIFF");
 constexpr qint64 ChunkLimit = MemoryRule::OneBuffer;
 
 // The most pixels one strip or tile of a picture that keeps its bands may
-// hold: the open decodes the strips under the corner whole, and a move waits
-// for one being decoded in the background (a strip of 333 rows of 6000
-// pixels, about 35 ms here).
-constexpr qint64 ChunkPixels = 2'000'000;
+// hold (a tile of 1024 x 1024): the open decodes the strips under the corner
+// whole, and a move may wait for one being decoded in the background. Of a
+// 6000-pixel-wide photo here, strips of 166 rows made the open 1.6 times as
+// long as reading the corner alone, strips of 333 rows 2 to 6 times.
+constexpr qint64 ChunkPixels = 1024 * 1024;
 
 struct Session
 {
