@@ -12,6 +12,7 @@
 #include <QRandomGenerator>
 #include <QSet>
 #include <QTest>
+#include <QtEndian>
 
 namespace {
 
@@ -83,7 +84,7 @@ private slots:
         QTest::addColumn<bool>("whole");  // its reader decodes the whole picture for any part
         QTest::addColumn<bool>("decodeKept");  // and keeps that decode
         const QSet<QString> decodedWhole{"interlaced.png", "progressive.jpg", "sideways progressive.jpg", "whole.heic"};
-        const QSet<QString> decodeKept{"plain.png", "interlaced.png", "progressive.jpg", "sideways progressive.jpg",
+        const QSet<QString> decodeKept{"plain.png", "interlaced.png", "lossless.webp", "progressive.jpg", "sideways progressive.jpg",
                                        "whole.heic"};
         for (const char *file : {"plain.png", "interlaced.png", "plain.gif", "tiles.tif", "plain.bmp", "lossless.webp",
                                  "lossy.webp", "plain.jpg", "progressive.jpg", "sideways.jpg", "sideways progressive.jpg",
@@ -132,12 +133,14 @@ private slots:
     }
 
     // Parts no move asks for: narrower (which libjpeg cannot crop again), as
-    // wide as the picture, and a single pixel; of a plain PNG, below and then
-    // above what its open decoded, before and after the rest is decoded.
+    // wide as the picture, and a single pixel; of a plain PNG and a lossless
+    // WebP, below and then above what its open decoded, before and after the
+    // rest is decoded.
     void a_kept_decode_gives_any_part_data()
     {
         QTest::addColumn<QString>("file");
-        for (const char *file : {"plain.png", "interlaced.png", "progressive.jpg", "sideways progressive.jpg", "whole.heic"})
+        for (const char *file : {"plain.png", "interlaced.png", "lossless.webp", "progressive.jpg",
+                                 "sideways progressive.jpg", "whole.heic"})
             QTest::addRow("%s", file) << m_files.path(file);
     }
 
@@ -164,19 +167,28 @@ private slots:
         }
     }
 
-    // A plain PNG cut off below the part it opens at opens all the same; the
-    // damage shows only once a move reaches it, whether the open's decode
-    // has gone on to it in the background or not, and loses nothing shown.
-    void a_cut_png_moves_until_its_damage_data()
+    // A plain PNG cut off below the part it opens at, or a lossless WebP
+    // whose coded data ends there, opens all the same; the damage shows only
+    // once a move reaches it, whether the open's decode has gone on to it in
+    // the background or not, and loses nothing shown.
+    void a_cut_file_moves_until_its_damage_data()
     {
+        QTest::addColumn<QString>("format");
         QTest::addColumn<bool>("waitForTheRest");
-        QTest::newRow("moved at once") << false;
-        QTest::newRow("moved once the rest was tried") << true;
+        QTest::addColumn<QString>("reason");
+        for (const char *format : {"png", "webp"}) {
+            // libwebp, given all the coded data and wanting more, finds it broken.
+            const QString reason = QString::fromLatin1(format) == "png" ? "incomplete" : "damaged";
+            QTest::addRow("%s, moved at once", format) << format << false << reason;
+            QTest::addRow("%s, moved once the rest was tried", format) << format << true << reason;
+        }
     }
 
-    void a_cut_png_moves_until_its_damage()
+    void a_cut_file_moves_until_its_damage()
     {
+        QFETCH(QString, format);
         QFETCH(bool, waitForTheRest);
+        QFETCH(QString, reason);
         // Blue as noise spreads the compressed data evenly over the rows, so
         // that three quarters of it reach well below the 60 + 149 rows shown
         // after a notch and stop well above the bottom.
@@ -185,8 +197,20 @@ private slots:
         for (int y = 0; y < Size.height(); ++y)
             for (int x = 0; x < Size.width(); ++x)
                 noisy.setPixel(x, y, (noisy.pixel(x, y) & 0xffffff00) | noise.bounded(256));
-        const QByteArray bytes = encode(noisy, "png");
-        const QString cut = m_files.write("cut.png", bytes.left(bytes.size() * 3 / 4));
+        QByteArray bytes = encode(noisy, qPrintable(format), 100);
+        if (format == "png") {
+            bytes.truncate(bytes.size() * 3 / 4);
+        } else {
+            // RIFF, WEBP, then the one chunk of lossless coded data: the
+            // chunk and the file end after three quarters of it, so that
+            // the file is whole but its picture is not.
+            QCOMPARE(bytes.mid(12, 4), QByteArray("VP8L"));
+            const quint32 coded = qFromLittleEndian<quint32>(bytes.constData() + 16) * 3 / 4 & ~1u;
+            bytes.truncate(20 + coded);
+            qToLittleEndian(coded, bytes.data() + 16);
+            qToLittleEndian(quint32(bytes.size() - 8), bytes.data() + 4);
+        }
+        const QString cut = m_files.write("cut." + format, bytes);
         const picture::Loaded opening = PictureInputModule::load(cut, Shown);
         QCOMPARE(opening.error, QString());
         QVERIFY(opening.decoded);
@@ -204,7 +228,7 @@ private slots:
         QCOMPARE(reference::difference(moved.picture, expected(QPoint(0, 60)), 0), QString());
 
         moved = shown.moveTo(QPoint(0, 271));
-        QVERIFY2(moved.error.contains(QStringLiteral("incomplete")), qPrintable(moved.error));
+        QVERIFY2(moved.error.contains(reason), qPrintable(moved.error));
         QVERIFY(moved.picture.isNull());
         QCOMPARE(shown.part(), QRect(QPoint(0, 60), Shown));
         QVERIFY(!shown.wholeAtHand());
@@ -268,11 +292,24 @@ private slots:
     }
 
     // A large picture takes long enough to read whole that what follows
-    // comes while it is being read.
+    // comes while it is being read: a plain PNG's and a lossless WebP's
+    // decode goes on from where the open stopped.
+    void another_picture_or_the_end_while_the_whole_is_read_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("PNG") << "large.png";
+        QTest::newRow("lossless WebP") << "large.webp";
+    }
+
     void another_picture_or_the_end_while_the_whole_is_read()
     {
+        QFETCH(QString, name);
         const QSize large(4800, 4800);  // 23 megapixels, within what is kept
-        const QString big = m_files.write("large.png", encode(spelledOut(large), "png"));
+        const QString png = m_files.write("large.png", encode(spelledOut(large), "png"));
+        // libwebp's quickest lossless effort: its best takes seconds here.
+        if (name.endsWith(".webp"))
+            reference::run("convert", {png, "-define", "webp:lossless=true", "-define", "webp:method=0", m_files.path(name)});
+        const QString big = m_files.path(name);
         QElapsedTimer wholeRead;
         wholeRead.start();
         QCOMPARE(PictureInputModule::load(big, QRect(QPoint(0, 0), large)).error, QString());
