@@ -256,15 +256,15 @@ QString decodePart(QIODevice &file, FileBytes &bytes, Deferred &deferred, const 
 class KeptLossless final : public KeptInTurns
 {
 public:
-    // Decodes `frame`, the whole of a still picture of `size`, whose data
-    // ends with the coded data deferred, read from `file` as it is decoded.
+    // Decodes `frame`, the whole of a still picture, into `whole`, in
+    // Format_ARGB32 at the picture's size; the frame's data ends with the
+    // coded data deferred, read from `file` as it is decoded.
     KeptLossless(QIODevice &file, std::unique_ptr<FileBytes> bytes, const Deferred &deferred, const WebPData &frame,
-                 QSize size)
+                 QImage whole)
         : m_reading(&file), m_bytes(std::move(bytes)), m_deferred(deferred), m_frame(frame)
-        , m_whole(size, QImage::Format_ARGB32), m_decoder(nullptr, WebPIDelete)
+        , m_whole(std::move(whole)), m_decoder(nullptr, WebPIDelete)
     {
-        // The picture is allocated, not written: its pages cost nothing until decoded into.
-        if (m_whole.isNull() || !WebPInitDecoderConfig(&m_config)) {
+        if (!WebPInitDecoderConfig(&m_config)) {
             m_failure = reasons::noMemory();
             return;
         }
@@ -451,11 +451,16 @@ QString readWebp(QIODevice &file, const QRect &wanted, StoredPicture &out)
     // A still lossless picture within the kept limits is decoded at its full
     // width, and that decode is kept while the picture is shown, unless the
     // part is the whole (read to be kept) or the file cannot be had again.
+    // Where memory is short for the whole, the part is decoded alone.
     const qint64 pixels = qint64(out.size.width()) * out.size.height();
+    QImage whole;
     if (still && frameRect == QRect(QPoint(0, 0), out.size) && out.region.size() != out.size
         && pixels <= MemoryRule::KeptPixels && 4 * pixels <= MemoryRule::KeptBytes && qobject_cast<QFile *>(&file)
-        && readAsDecoded(bytes, deferred, fragment)) {
-        auto kept = std::make_shared<KeptLossless>(file, std::move(bytesOwned), deferred, fragment, out.size);
+        && readAsDecoded(bytes, deferred, fragment))
+        // Allocated, not written: its pages cost nothing until decoded into.
+        whole = QImage(out.size, QImage::Format_ARGB32);
+    if (!whole.isNull()) {
+        auto kept = std::make_shared<KeptLossless>(file, std::move(bytesOwned), deferred, fragment, std::move(whole));
         if (QString error = kept->read(out); !error.isEmpty())
             return error;
         // Where the file cannot be had again, a move reads it afresh instead.
