@@ -146,13 +146,14 @@ QString refusal(VP8StatusCode status)
     }
 }
 
-// Reads `amount` more of the deferred coded data and gives the decoder all
-// of it read so far, `frame` ending with it.
-VP8StatusCode feed(WebPIDecoder *decoder, QIODevice &file, FileBytes &bytes, Deferred &deferred,
+// Gives the decoder `amount` more of the deferred coded data, `frame` ending
+// with it, reading it from `file` first unless that is null (the data then
+// being read already).
+VP8StatusCode feed(WebPIDecoder *decoder, QIODevice *file, FileBytes &bytes, Deferred &deferred,
                    const WebPData &frame, qint64 amount)
 {
     const qint64 next = std::min(deferred.to, deferred.readTo + amount);
-    if (!bytes.read(file, deferred.readTo, next))
+    if (file && !bytes.read(*file, deferred.readTo, next))
         return VP8_STATUS_NOT_ENOUGH_DATA;
     deferred.readTo = next;
     const VP8StatusCode status =
@@ -180,7 +181,7 @@ VP8StatusCode decodeAsRead(QIODevice &file, FileBytes &bytes, Deferred &deferred
         return VP8_STATUS_OUT_OF_MEMORY;
     const qint64 amount = std::max(LeastFeed, (deferred.to - deferred.from) / 8);
     for (;;) {
-        const VP8StatusCode status = feed(decoder.get(), file, bytes, deferred, frame, amount);
+        const VP8StatusCode status = feed(decoder.get(), &file, bytes, deferred, frame, amount);
         if (status != VP8_STATUS_SUSPENDED)
             return status;
     }
@@ -247,22 +248,42 @@ QString decodePart(QIODevice &file, FileBytes &bytes, Deferred &deferred, const 
     return {};
 }
 
-// A lossless picture decoded at its full width into the whole picture, with
-// the decoder left after the rows decoded so far, the coded data read so far
-// and a file of its own: a part within those rows costs only its copy, a
-// part further down the rows up to it, and complete() decodes the rest while
-// the picture is shown. Read afresh, a part costs every row above it, which
-// is what made the first moves over such a picture slow.
-class KeptLossless final : public KeptInTurns
+// A still picture decoded at its full width into the whole picture, with
+// the decoder left after the rows decoded so far and the coded data fed to
+// it so far: a part within those rows costs only its copy, a part further
+// down the rows up to it, and complete() decodes the rest while the picture
+// is shown, a few rows at a time, so that it stops soon when told to. Read
+// afresh, a part costs every row above it, which is what made the first
+// moves over a lossless picture slow; read whole in one call, a lossy
+// picture could not be stopped.
+class KeptFullWidth final : public KeptInTurns
 {
 public:
+    // How the coded data reaches the decoder.
+    struct Coding
+    {
+        // Read as it is fed (a lossless picture's data), from the file given
+        // and then from its own; else read already (a lossy one's).
+        bool readAsFed = false;
+        // Until the first rows are decoded, 1 / firstFeedPart of the data is
+        // fed at a time: libwebp wants an eighth of a lossless picture's data
+        // before it reads the codes, and a lossy picture's first partition
+        // (its modes) whole, whose size is not known here, fed in 32nds so as
+        // not to reach far past it.
+        int firstFeedPart = 8;
+        // What the decoder holds for each row decoded beside the rows given:
+        // a lossless decoder's own picture of every pixel, as any may be
+        // referred back to, or a lossy one's alpha plane.
+        int decoderBytesPerPixel = 0;
+    };
+
     // Decodes `frame`, the whole of a still picture, into `whole`, in
     // Format_ARGB32 at the picture's size; the frame's data ends with the
-    // coded data deferred, read from `file` as it is decoded.
-    KeptLossless(QIODevice &file, std::unique_ptr<FileBytes> bytes, const Deferred &deferred, const WebPData &frame,
-                 QImage whole)
-        : m_reading(&file), m_bytes(std::move(bytes)), m_deferred(deferred), m_frame(frame)
-        , m_whole(std::move(whole)), m_decoder(nullptr, WebPIDelete)
+    // coded data `deferred` delimits.
+    KeptFullWidth(QIODevice &file, std::unique_ptr<FileBytes> bytes, const Deferred &deferred, const WebPData &frame,
+                  QImage whole, const Coding &coding)
+        : m_reading(coding.readAsFed ? &file : nullptr), m_bytes(std::move(bytes)), m_deferred(deferred)
+        , m_frame(frame), m_coding(coding), m_whole(std::move(whole)), m_decoder(nullptr, WebPIDelete)
     {
         if (!WebPInitDecoderConfig(&m_config)) {
             m_failure = reasons::noMemory();
@@ -279,10 +300,13 @@ public:
             m_failure = reasons::noMemory();
             return;
         }
-        m_held = m_bytes->size() - (m_deferred.to - m_deferred.readTo);
+        m_base = m_deferred.readTo;
+        m_held = m_bytes->size() - (m_reading ? m_deferred.to - m_deferred.readTo : 0);
         addBytes(m_held);
     }
 
+    // Whether the decode goes on reading the file.
+    bool readsFile() const { return m_reading; }
     // The file given is read no more, `file` from now on.
     void keepFile(std::unique_ptr<QFile> file)
     {
@@ -309,7 +333,7 @@ private:
             return false;
         // A step is what a move waits for at most: about 8 rows of 6000
         // pixels, 3 ms here, besides the up to 8 rows libwebp decodes again
-        // from its last checkpoint at each feed.
+        // from its last checkpoint at each feed of a lossless picture.
         feedFor(std::max(1, 50'000 / m_whole.width()));
         return true;
     }
@@ -332,15 +356,15 @@ private:
     // cost, and a feed that reaches far decodes all it reaches.
     void feedFor(int rows)
     {
-        const qint64 fed = m_deferred.readTo - m_deferred.from;
-        // Before its first rows, libwebp wants an eighth of the coded data,
-        // and then decodes every row that data reaches.
-        const qint64 amount =
-            std::max(LeastStep, m_rows == 0 ? (m_deferred.to - m_deferred.from) / 8 : fed * rows / m_rows);
+        const qint64 amount = std::max(LeastStep, m_rows == 0
+                                                      ? (m_deferred.to - m_deferred.from) / m_coding.firstFeedPart
+                                                      : (m_deferred.readTo - m_base) * rows / m_rows);
         const qint64 before = m_deferred.readTo;
-        const VP8StatusCode status = feed(m_decoder.get(), *m_reading, *m_bytes, m_deferred, m_frame, amount);
-        m_held += m_deferred.readTo - before;
-        addBytes(m_deferred.readTo - before);
+        const VP8StatusCode status = feed(m_decoder.get(), m_reading, *m_bytes, m_deferred, m_frame, amount);
+        if (m_reading) {
+            m_held += m_deferred.readTo - before;
+            addBytes(m_deferred.readTo - before);
+        }
         if (status != VP8_STATUS_SUSPENDED && status != VP8_STATUS_OK) {
             m_failure = refusal(status);
             release();
@@ -348,9 +372,10 @@ private:
         }
         int lastY = 0;
         if (WebPIDecGetRGB(m_decoder.get(), &lastY, nullptr, nullptr, nullptr) && lastY > m_rows) {
-            // The decoder's own picture of every pixel decoded (as any may be
-            // referred back to) grows with the rows, as the whole does.
-            const qint64 grown = qint64(lastY - m_rows) * 4 * m_whole.width();
+            // The data before the first rows decoded is not theirs alone.
+            if (m_rows == 0)
+                m_base = before;
+            const qint64 grown = qint64(lastY - m_rows) * m_coding.decoderBytesPerPixel * m_whole.width();
             m_held += grown;
             addBytes(grown + qint64(lastY - m_rows) * m_whole.bytesPerLine());
             m_rows = lastY;
@@ -376,15 +401,17 @@ private:
     // few bytes each.
     static constexpr qint64 LeastStep = 64;
 
-    QIODevice *m_reading;
+    QIODevice *m_reading;  // null where the data is read already
     std::unique_ptr<QFile> m_file;
     std::unique_ptr<FileBytes> m_bytes;
     Deferred m_deferred;
     WebPData m_frame;  // within m_bytes
+    Coding m_coding;
     QImage m_whole;
     WebPDecoderConfig m_config;
     Decoder m_decoder;  // null once every row is decoded, or decoding failed
     int m_rows = 0;     // rows above it are decoded
+    qint64 m_base = 0;  // where the coded data of the rows decoded starts
     qint64 m_held = 0;  // of bytes(), what only decoding needs
     QString m_failure;
 };
@@ -448,23 +475,34 @@ QString readWebp(QIODevice &file, const QRect &wanted, StoredPicture &out)
             return refusal;
     }
 
-    // A still lossless picture within the kept limits is decoded at its full
-    // width, and that decode is kept while the picture is shown, unless the
-    // part is the whole (read to be kept) or the file cannot be had again.
-    // Where memory is short for the whole, the part is decoded alone.
+    // A still picture within the kept limits is decoded at its full width,
+    // and that decode is kept while the picture is shown, unless the part is
+    // the whole (read to be kept) or a lossless picture's file cannot be had
+    // again. Where memory is short for the whole, the part is decoded alone.
     const qint64 pixels = qint64(out.size.width()) * out.size.height();
+    const bool lossless = readAsDecoded(bytes, deferred, fragment);
     QImage whole;
     if (still && frameRect == QRect(QPoint(0, 0), out.size) && out.region.size() != out.size
-        && pixels <= MemoryRule::KeptPixels && 4 * pixels <= MemoryRule::KeptBytes && qobject_cast<QFile *>(&file)
-        && readAsDecoded(bytes, deferred, fragment))
+        && pixels <= MemoryRule::KeptPixels && 4 * pixels <= MemoryRule::KeptBytes
+        && (lossless ? qobject_cast<QFile *>(&file) != nullptr : deferred.from < 0))
         // Allocated, not written: its pages cost nothing until decoded into.
         whole = QImage(out.size, QImage::Format_ARGB32);
     if (!whole.isNull()) {
-        auto kept = std::make_shared<KeptLossless>(file, std::move(bytesOwned), deferred, fragment, std::move(whole));
+        KeptFullWidth::Coding coding;
+        if (lossless) {
+            coding = {true, 8, 4};
+        } else {
+            // All of a lossy picture's data is read: it is fed a part at a time.
+            deferred.from = deferred.readTo = fragment.bytes - bytes.data();
+            deferred.to = deferred.from + qint64(fragment.size);
+            coding = {false, 32, lossyAlpha ? 1 : 0};
+        }
+        auto kept = std::make_shared<KeptFullWidth>(file, std::move(bytesOwned), deferred, fragment, std::move(whole),
+                                                    coding);
         if (QString error = kept->read(out); !error.isEmpty())
             return error;
         // Where the file cannot be had again, a move reads it afresh instead.
-        if (!kept->complete()) {
+        if (kept->readsFile() && !kept->complete()) {
             std::unique_ptr<QFile> ownFile = ownCopy(file);
             if (!ownFile)
                 return {};

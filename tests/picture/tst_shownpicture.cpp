@@ -68,6 +68,8 @@ private slots:
         convert("interlaced.png", {"-interlace", "PNG"});
         convert("tiles.tif", {"-define", "tiff:tile-geometry=64x64"});
         convert("lossy.webp", {"-quality", "80"});
+        convert("lossy alpha.webp",
+                {"-alpha", "set", "-channel", "A", "-fx", "0.2 + 0.8 * i / w", "+channel", "-quality", "80"});
         convert("plain.jpg", {"-quality", "92"});
         convert("progressive.jpg", {"-quality", "92", "-interlace", "JPEG"});
         convert("sideways.jpg", {"-rotate", "270", "-quality", "92"});
@@ -84,11 +86,12 @@ private slots:
         QTest::addColumn<bool>("whole");  // its reader decodes the whole picture for any part
         QTest::addColumn<bool>("decodeKept");  // and keeps that decode
         const QSet<QString> decodedWhole{"interlaced.png", "progressive.jpg", "sideways progressive.jpg", "whole.heic"};
-        const QSet<QString> decodeKept{"plain.png", "interlaced.png", "lossless.webp", "progressive.jpg", "sideways progressive.jpg",
-                                       "whole.heic"};
+        const QSet<QString> decodeKept{"plain.png", "interlaced.png", "lossless.webp",
+                                       "lossy.webp", "lossy alpha.webp", "progressive.jpg",
+                                       "sideways progressive.jpg", "whole.heic"};
         for (const char *file : {"plain.png", "interlaced.png", "plain.gif", "tiles.tif", "plain.bmp", "lossless.webp",
-                                 "lossy.webp", "plain.jpg", "progressive.jpg", "sideways.jpg", "sideways progressive.jpg",
-                                 "whole.heic"}) {
+                                 "lossy.webp", "lossy alpha.webp", "plain.jpg", "progressive.jpg", "sideways.jpg",
+                                 "sideways progressive.jpg", "whole.heic"}) {
             const bool whole = decodedWhole.contains(QString::fromLatin1(file));
             const bool decode = decodeKept.contains(QString::fromLatin1(file));
             QTest::addRow("%s, read at each move", file) << m_files.path(file) << false << whole << decode;
@@ -133,14 +136,14 @@ private slots:
     }
 
     // Parts no move asks for: narrower (which libjpeg cannot crop again), as
-    // wide as the picture, and a single pixel; of a plain PNG and a lossless
-    // WebP, below and then above what its open decoded, before and after the
-    // rest is decoded.
+    // wide as the picture, and a single pixel; of a plain PNG and a WebP,
+    // below and then above what its open decoded, before and after the rest
+    // is decoded.
     void a_kept_decode_gives_any_part_data()
     {
         QTest::addColumn<QString>("file");
-        for (const char *file : {"plain.png", "interlaced.png", "lossless.webp", "progressive.jpg",
-                                 "sideways progressive.jpg", "whole.heic"})
+        for (const char *file : {"plain.png", "interlaced.png", "lossless.webp", "lossy.webp", "lossy alpha.webp",
+                                 "progressive.jpg", "sideways progressive.jpg", "whole.heic"})
             QTest::addRow("%s", file) << m_files.path(file);
     }
 
@@ -292,13 +295,14 @@ private slots:
     }
 
     // A large picture takes long enough to read whole that what follows
-    // comes while it is being read: a plain PNG's and a lossless WebP's
-    // decode goes on from where the open stopped.
+    // comes while it is being read: a plain PNG's and a WebP's decode goes
+    // on from where the open stopped, a few rows at a time.
     void another_picture_or_the_end_while_the_whole_is_read_data()
     {
         QTest::addColumn<QString>("name");
         QTest::newRow("PNG") << "large.png";
         QTest::newRow("lossless WebP") << "large.webp";
+        QTest::newRow("lossy WebP") << "large lossy.webp";
     }
 
     void another_picture_or_the_end_while_the_whole_is_read()
@@ -307,8 +311,10 @@ private slots:
         const QSize large(4800, 4800);  // 23 megapixels, within what is kept
         const QString png = m_files.write("large.png", encode(spelledOut(large), "png"));
         // libwebp's quickest lossless effort: its best takes seconds here.
-        if (name.endsWith(".webp"))
+        if (name == "large.webp")
             reference::run("convert", {png, "-define", "webp:lossless=true", "-define", "webp:method=0", m_files.path(name)});
+        else if (name.endsWith(".webp"))
+            reference::run("convert", {png, "-quality", "80", m_files.path(name)});
         const QString big = m_files.path(name);
         QElapsedTimer wholeRead;
         wholeRead.start();
