@@ -10,7 +10,7 @@ struct StoredPicture;
 
 // What a reader that decoded the whole picture to give one region keeps of
 // that decode, in the decoder's own form (a progressive JPEG's coefficients,
-// a HEIF decoder's frame), or of a plain PNG or a lossless WebP the rows
+// a HEIF decoder's frame), or of a plain PNG or a still WebP the rows
 // decoded so far with the decoder that goes on below them, so that another region costs only its
 // own conversion and not the file read and decoded again. read() and bytes()
 // are used by one thread at a time, complete() meanwhile by another (see

@@ -28,15 +28,15 @@ struct Loaded
     // is not a grid).
     bool decodedWhole = false;
     // That whole decode, kept where the picture has at most 24 megapixels,
-    // and held only as long as the caller holds it; of a plain PNG or a
-    // lossless WebP, what is decoded of it so far, which complete() decodes on.
+    // and held only as long as the caller holds it; of a plain PNG or a still
+    // WebP, what is decoded of it so far, which complete() decodes on.
     std::shared_ptr<Decoded> decoded;
 };
 
 // A picture's whole decode, kept in the decoder's own form (a progressive
 // JPEG's coefficients, a HEIF decoder's frame): it gives any part as load()
 // would give it from the file, at the cost of that part's own conversion.
-// A plain PNG's or a lossless WebP's decode is kept as far as it is decoded
+// A plain PNG's or a still WebP's decode is kept as far as it is decoded
 // (at least to the last row shown), and goes on as far as a part needs or
 // complete() takes it. part()
 // and bytes() are used by one thread at a time, complete() meanwhile by
