@@ -10,12 +10,12 @@ struct StoredPicture;
 
 // What a reader that decoded the whole picture to give one region keeps of
 // that decode, in the decoder's own form (a progressive JPEG's coefficients,
-// a HEIF decoder's frame), or of a plain PNG the rows decoded so far with
-// the decoder that goes on below them, or of a TIFF the strips or tiles
-// decoded so far with libtiff's handle, so that another region costs only its
-// own conversion and not the file read and decoded again. read() and bytes()
-// are used by one thread at a time, complete() meanwhile by another (see
-// KeptInTurns for a decode that goes on in the background).
+// a HEIF decoder's frame); or, of a plain PNG or a still WebP, the rows
+// decoded so far with the decoder that goes on below them, and of a TIFF the
+// strips or tiles decoded so far with libtiff's handle. Another region then
+// costs only its own conversion, not the file read and decoded again. read()
+// and bytes() are used by one thread at a time, complete() meanwhile by
+// another (see KeptInTurns for a decode that goes on in the background).
 class KeptDecode
 {
 public:

@@ -28,19 +28,20 @@ struct Loaded
     // is not a grid).
     bool decodedWhole = false;
     // That whole decode, kept where the picture has at most 24 megapixels,
-    // and held only as long as the caller holds it; of a plain PNG or a
-    // TIFF, what is decoded of it so far, which complete() decodes on.
+    // and held only as long as the caller holds it; of a plain PNG, a still
+    // WebP or a TIFF, what is decoded of it so far, which complete() decodes
+    // on.
     std::shared_ptr<Decoded> decoded;
 };
 
 // A picture's whole decode, kept in the decoder's own form (a progressive
 // JPEG's coefficients, a HEIF decoder's frame): it gives any part as load()
 // would give it from the file, at the cost of that part's own conversion.
-// A plain PNG's decode is kept as far as it is decoded (to the last row
-// shown), a TIFF's as the strips or tiles decoded, and each goes on as far
-// as a part needs or complete() takes it. part()
-// and bytes() are used by one thread at a time, complete() meanwhile by
-// another: a part waits for at most a few ms of complete()'s work.
+// A plain PNG's or a still WebP's decode is kept as far as it is decoded (at
+// least to the last row shown), a TIFF's as the strips or tiles decoded, and
+// each goes on as far as a part needs or complete() takes it. part() and
+// bytes() are used by one thread at a time, complete() meanwhile by another:
+// a part waits for at most a few ms of complete()'s work.
 class Decoded
 {
 public:

@@ -20,12 +20,13 @@ class WholeBuild;
 // picture at its own size, so a larger one is seen a part at a time. Picture
 // data given whole (a paste, the built-in picture) is kept whole. Of a file
 // of at most MemoryRule::KeptPixels, a whole decode its reader kept gives
-// every move its part; a plain PNG's or a TIFF's reader keeps its decode as
-// far as it went, which goes on to the bottom in a thread of its own after it is shown
-// and as far as a move needs before that. Any other such file is read whole
-// once, in a thread of its own, after it is shown, and until then a move
-// reads its part from the file. A file whose reader decodes it whole for any part and did not keep
-// that decode is read whole at the first move instead, which waits for it.
+// every move its part; a plain PNG's, a still WebP's or a TIFF's reader keeps
+// its decode as far as it went, which goes on to the bottom in a thread of
+// its own after it is shown and as far as a move needs before that. Any other
+// such file is read whole once, in a thread of its own, after it is shown,
+// and until then a move reads its part from the file. A file whose reader
+// decodes it whole for any part and did not keep that decode is read whole
+// at the first move instead, which waits for it.
 class ShownPicture
 {
 public:

@@ -12,6 +12,7 @@
 #include <QRandomGenerator>
 #include <QSet>
 #include <QTest>
+#include <QtEndian>
 
 namespace {
 
@@ -69,6 +70,8 @@ private slots:
         convert("strips.tif", {"-compress", "lzw", "-define", "tiff:rows-per-strip=16"});
         convert("sideways.tif", {"-rotate", "270", "-orient", "RightTop", "-define", "tiff:rows-per-strip=16"});
         convert("lossy.webp", {"-quality", "80"});
+        convert("lossy alpha.webp",
+                {"-alpha", "set", "-channel", "A", "-fx", "0.2 + 0.8 * i / w", "+channel", "-quality", "80"});
         convert("plain.jpg", {"-quality", "92"});
         convert("progressive.jpg", {"-quality", "92", "-interlace", "JPEG"});
         convert("sideways.jpg", {"-rotate", "270", "-quality", "92"});
@@ -85,11 +88,12 @@ private slots:
         QTest::addColumn<bool>("whole");  // its reader decodes the whole picture for any part
         QTest::addColumn<bool>("decodeKept");  // and keeps that decode
         const QSet<QString> decodedWhole{"interlaced.png", "progressive.jpg", "sideways progressive.jpg", "whole.heic"};
-        const QSet<QString> decodeKept{"plain.png", "interlaced.png", "progressive.jpg", "sideways progressive.jpg",
+        const QSet<QString> decodeKept{"plain.png", "interlaced.png", "lossless.webp", "lossy.webp",
+                                       "lossy alpha.webp", "progressive.jpg", "sideways progressive.jpg",
                                        "whole.heic", "tiles.tif", "strips.tif", "sideways.tif"};
         for (const char *file : {"plain.png", "interlaced.png", "plain.gif", "tiles.tif", "strips.tif", "sideways.tif",
-                                 "plain.bmp", "lossless.webp", "lossy.webp", "plain.jpg", "progressive.jpg",
-                                 "sideways.jpg", "sideways progressive.jpg", "whole.heic"}) {
+                                 "plain.bmp", "lossless.webp", "lossy.webp", "lossy alpha.webp", "plain.jpg",
+                                 "progressive.jpg", "sideways.jpg", "sideways progressive.jpg", "whole.heic"}) {
             const bool whole = decodedWhole.contains(QString::fromLatin1(file));
             const bool decode = decodeKept.contains(QString::fromLatin1(file));
             QTest::addRow("%s, read at each move", file) << m_files.path(file) << false << whole << decode;
@@ -134,13 +138,15 @@ private slots:
     }
 
     // Parts no move asks for: narrower (which libjpeg cannot crop again), as
-    // wide as the picture, and a single pixel; of a plain PNG, below and then
-    // above what its open decoded, before and after the rest is decoded.
+    // wide as the picture, and a single pixel; of a plain PNG and a WebP,
+    // below and then above what its open decoded, before and after the rest
+    // is decoded.
     void a_kept_decode_gives_any_part_data()
     {
         QTest::addColumn<QString>("file");
-        for (const char *file : {"plain.png", "interlaced.png", "progressive.jpg", "sideways progressive.jpg", "whole.heic",
-                                 "tiles.tif", "strips.tif", "sideways.tif"})
+        for (const char *file : {"plain.png", "interlaced.png", "lossless.webp", "lossy.webp", "lossy alpha.webp",
+                                 "progressive.jpg", "sideways progressive.jpg", "whole.heic", "tiles.tif",
+                                 "strips.tif", "sideways.tif"})
             QTest::addRow("%s", file) << m_files.path(file);
     }
 
@@ -169,10 +175,10 @@ private slots:
         }
     }
 
-    // A plain PNG cut off, or a TIFF damaged in a strip, below the part it
-    // opens at opens all the same; the damage shows only once a move reaches
-    // it, whether the open's decode has gone on to it in the background or
-    // not, and loses nothing shown.
+    // A plain PNG cut off, a lossless WebP whose coded data ends, or a TIFF
+    // damaged in a strip, below the part it opens at opens all the same; the
+    // damage shows only once a move reaches it, whether the open's decode has
+    // gone on to it in the background or not, and loses nothing shown.
     void damage_below_the_opening_part_data()
     {
         QTest::addColumn<QString>("name");
@@ -181,6 +187,8 @@ private slots:
         for (const bool wait : {false, true}) {
             const char *when = wait ? "moved once the rest was tried" : "moved at once";
             QTest::addRow("PNG cut off, %s", when) << "cut.png" << wait << "incomplete";
+            // libwebp, given all the coded data and wanting more, finds it broken.
+            QTest::addRow("lossless WebP whose data ends early, %s", when) << "cut.webp" << wait << "damaged";
             QTest::addRow("TIFF with a damaged lower strip, %s", when) << "damaged.tif" << wait << "damaged";
         }
     }
@@ -202,6 +210,17 @@ private slots:
         QString path;
         if (name.endsWith(".png")) {
             path = m_files.write(name, bytes.left(bytes.size() * 3 / 4));
+        } else if (name.endsWith(".webp")) {
+            // RIFF, WEBP, then the one chunk of lossless coded data: the
+            // chunk and the file end after three quarters of it, so that
+            // the file is whole but its picture is not.
+            QByteArray coded = encode(noisy, "webp", 100);
+            QCOMPARE(coded.mid(12, 4), QByteArray("VP8L"));
+            const quint32 kept = qFromLittleEndian<quint32>(coded.constData() + 16) * 3 / 4 & ~1u;
+            coded.truncate(20 + kept);
+            qToLittleEndian(kept, coded.data() + 16);
+            qToLittleEndian(quint32(coded.size() - 8), coded.data() + 4);
+            path = m_files.write(name, coded);
         } else {
             // The LZW strip holding row 330 zeroed, which libtiff's decoder
             // refuses, found through the file's own strip tables.
@@ -302,11 +321,27 @@ open(sys.argv[1], 'wb').write(d))", path});
     }
 
     // A large picture takes long enough to read whole that what follows
-    // comes while it is being read.
+    // comes while it is being read: a plain PNG's and a WebP's decode goes
+    // on from where the open stopped, a few rows at a time.
+    void another_picture_or_the_end_while_the_whole_is_read_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("PNG") << "large.png";
+        QTest::newRow("lossless WebP") << "large.webp";
+        QTest::newRow("lossy WebP") << "large lossy.webp";
+    }
+
     void another_picture_or_the_end_while_the_whole_is_read()
     {
+        QFETCH(QString, name);
         const QSize large(4800, 4800);  // 23 megapixels, within what is kept
-        const QString big = m_files.write("large.png", encode(spelledOut(large), "png"));
+        const QString png = m_files.write("large.png", encode(spelledOut(large), "png"));
+        // libwebp's quickest lossless effort: its best takes seconds here.
+        if (name == "large.webp")
+            reference::run("convert", {png, "-define", "webp:lossless=true", "-define", "webp:method=0", m_files.path(name)});
+        else if (name.endsWith(".webp"))
+            reference::run("convert", {png, "-quality", "80", m_files.path(name)});
+        const QString big = m_files.path(name);
         QElapsedTimer wholeRead;
         wholeRead.start();
         QCOMPARE(PictureInputModule::load(big, QRect(QPoint(0, 0), large)).error, QString());
