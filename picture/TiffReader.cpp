@@ -579,8 +579,9 @@ QString readPixels(TIFF *tif, Session &session, const Layout &layout, const Samp
 // large ones: giving a page costs the kernel about the same whatever its
 // size, and a band of 6000-pixel rows written into fresh 4 KiB pages cost more
 // in their giving (about 20 us a page on the machine of docs/limits.md) than
-// in its decode. The end that does not fill a large page keeps small ones, so
-// that what is held never exceeds the pixels written.
+// in its decode. A large page is held whole once any row in it is written,
+// a few rows ahead of the bands decoded; the end that does not fill one
+// keeps small pages, so that what is held never exceeds the picture's size.
 class PixelSpace
 {
 public:
