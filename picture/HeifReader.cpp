@@ -17,9 +17,11 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include <sched.h>
+#include <sys/mman.h>
 
 namespace picture {
 namespace {
@@ -595,6 +597,27 @@ QString readGrid(const HeifLibrary &lib, QIODevice &file, const HeifPrimary &gri
     return {};
 }
 
+// Pixels in memory mapped for them alone, empty where it cannot be had. A
+// tile kept from the heap would take the place libheif's buffers of the
+// next tile's decode were freed into, and those would then be written into
+// fresh pages, each first touch costing the kernel: with the tiles of a
+// 6000 x 4000 grid on the heap, its decode took twice the page faults.
+QImage mappedImage(QSize size, QImage::Format format)
+{
+    const qsizetype lineBytes = qsizetype(size.width()) * (QImage::toPixelFormat(format).bitsPerPixel() / 8);
+    const size_t bytes = size_t(lineBytes) * size_t(size.height());
+    void *mapped = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapped == MAP_FAILED)
+        return {};
+    const auto unmap = [](void *info) {
+        const auto *mapping = static_cast<std::pair<void *, size_t> *>(info);
+        munmap(mapping->first, mapping->second);
+        delete mapping;
+    };
+    return QImage(static_cast<uchar *>(mapped), size.width(), size.height(), lineBytes, format, unmap,
+                  new std::pair<void *, size_t>(mapped, bytes));
+}
+
 // A grid's tiles, each within the crop, decoded as a part first needs them
 // (in any order: the bottom right's alone for the bottom right) or, while
 // the picture is shown, from the top left, from a file of their own. A part
@@ -692,7 +715,7 @@ private:
                 m_profile = profile(m_lib, handle);
                 m_format = keptFormat(bits, m_profile);
             }
-            cell.pixels = QImage(area.size(), m_format);
+            cell.pixels = mappedImage(area.size(), m_format);
             return cell.pixels.isNull() ? reasons::noMemory() : QString();
         };
         const QSize tile = m_grid.tileSize();
