@@ -50,6 +50,8 @@ struct HeifPrimary::Boxes
 
 HeifPrimary::HeifPrimary() : m_boxes(std::make_unique<Boxes>()) {}
 
+HeifPrimary::HeifPrimary(HeifPrimary &&) noexcept = default;
+
 HeifPrimary::~HeifPrimary() = default;
 
 HeifPrimary::Kind HeifPrimary::read(QIODevice &file)

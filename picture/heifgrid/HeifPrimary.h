@@ -36,6 +36,7 @@ public:
     };
 
     HeifPrimary();
+    HeifPrimary(HeifPrimary &&) noexcept;
     ~HeifPrimary();
 
     Kind read(QIODevice &file);

@@ -9,6 +9,7 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QRandomGenerator>
 #include <QSet>
 #include <QTest>
@@ -54,6 +55,31 @@ class TestShownPicture : public QObject
                 {{1000, 1000}, {419, 271}}, {{-40, -3}, {0, 0}}, {{61, 0}, {61, 0}}};
     }
 
+    // `png`, `size` pixels, cut into tiles of 128 x 128, each coded by
+    // heif-enc, then wrapped into a grid of that size by heif_grid.py with
+    // `options` (heif-enc 1.15 writes no grids), and libheif's own decode of
+    // it beside it, as `name` + ".png".
+    QString heifGrid(const QString &png, QSize size, const QString &name, const QStringList &options = {})
+    {
+        constexpr int Tile = 128;
+        const int columns = (size.width() + Tile - 1) / Tile, rows = (size.height() + Tile - 1) / Tile;
+        const QString prefix = m_files.path(name + " tile ");
+        reference::run("convert", {png, "-background", "black", "-extent",
+                                   QStringLiteral("%1x%2").arg(columns * Tile).arg(rows * Tile), "-crop",
+                                   QStringLiteral("%1x%1").arg(Tile), "+repage", prefix + "%03d.png"});
+        QStringList encode{"-q", "90", "-o", prefix + "s.heic"};
+        for (int i = 0; i < columns * rows; ++i)
+            encode << prefix + QStringLiteral("%1.png").arg(i, 3, 10, QLatin1Char('0'));
+        reference::run("heif-enc", encode);
+        reference::run("python3", QStringList{HEIF_GRID_SCRIPT, prefix + "s.heic", m_files.path(name), "--columns",
+                                              QString::number(columns), "--rows", QString::number(rows), "--width",
+                                              QString::number(size.width()), "--height",
+                                              QString::number(size.height())}
+                                      + options);
+        reference::run("heif-convert", {"--quiet", m_files.path(name), m_files.path(name + ".png")});
+        return m_files.path(name);
+    }
+
 private slots:
     void initTestCase()
     {
@@ -79,6 +105,13 @@ private slots:
         for (const char *sideways : {"sideways.jpg", "sideways progressive.jpg"})
             reference::run("exiv2", {"-M", "set Exif.Image.Orientation Short 6", m_files.path(sideways)});
         reference::run("heif-enc", {"-q", "90", m_files.path("plain.png"), "-o", m_files.path("whole.heic")});
+        heifGrid(m_files.path("plain.png"), Size, "grid.heic");
+        // As a phone stores it: sideways, turned by irot, and cropped by clap
+        // to 420 x 600 from (20, 15), its centre 10 right of the grid's and 7.5 below.
+        convert("sideways padded.png", {"-rotate", "90", "-background", "black", "-gravity", "southeast", "-extent",
+                                        "440x615"});
+        heifGrid(m_files.path("sideways padded.png"), QSize(440, 615), "cropped sideways grid.heic",
+                 {"--clap", "420,600,10,15/2", "--irot", "1"});
     }
 
     void moves_show_what_the_file_holds_there_data()
@@ -90,10 +123,12 @@ private slots:
         const QSet<QString> decodedWhole{"interlaced.png", "progressive.jpg", "sideways progressive.jpg", "whole.heic"};
         const QSet<QString> decodeKept{"plain.png", "interlaced.png", "lossless.webp", "lossy.webp",
                                        "lossy alpha.webp", "progressive.jpg", "sideways progressive.jpg",
-                                       "whole.heic", "tiles.tif", "strips.tif", "sideways.tif"};
+                                       "whole.heic", "tiles.tif", "strips.tif", "sideways.tif", "grid.heic",
+                                       "cropped sideways grid.heic"};
         for (const char *file : {"plain.png", "interlaced.png", "plain.gif", "tiles.tif", "strips.tif", "sideways.tif",
                                  "plain.bmp", "lossless.webp", "lossy.webp", "lossy alpha.webp", "plain.jpg",
-                                 "progressive.jpg", "sideways.jpg", "sideways progressive.jpg", "whole.heic"}) {
+                                 "progressive.jpg", "sideways.jpg", "sideways progressive.jpg", "whole.heic",
+                                 "grid.heic", "cropped sideways grid.heic"}) {
             const bool whole = decodedWhole.contains(QString::fromLatin1(file));
             const bool decode = decodeKept.contains(QString::fromLatin1(file));
             QTest::addRow("%s, read at each move", file) << m_files.path(file) << false << whole << decode;
@@ -140,19 +175,23 @@ private slots:
     // Parts no move asks for: narrower (which libjpeg cannot crop again), as
     // wide as the picture, and a single pixel; of a plain PNG and a WebP,
     // below and then above what its open decoded, before and after the rest
-    // is decoded.
+    // is decoded; of a grid, the bottom right's tile alone.
     void a_kept_decode_gives_any_part_data()
     {
         QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("reference");  // libheif's own decode, for a grid
         for (const char *file : {"plain.png", "interlaced.png", "lossless.webp", "lossy.webp", "lossy alpha.webp",
                                  "progressive.jpg", "sideways progressive.jpg", "whole.heic", "tiles.tif",
                                  "strips.tif", "sideways.tif"})
-            QTest::addRow("%s", file) << m_files.path(file);
+            QTest::addRow("%s", file) << m_files.path(file) << QString();
+        for (const char *file : {"grid.heic", "cropped sideways grid.heic"})
+            QTest::addRow("%s", file) << m_files.path(file) << m_files.path(QString::fromLatin1(file) + ".png");
     }
 
     void a_kept_decode_gives_any_part()
     {
         QFETCH(QString, file);
+        QFETCH(QString, reference);
         const picture::Loaded opening = PictureInputModule::load(file, Shown);
         QVERIFY(opening.decoded);
         const QImage decodedWhole = PictureInputModule::load(file, QRect(QPoint(0, 0), Size)).picture;
@@ -171,12 +210,15 @@ private slots:
                 const QImage direct = PictureInputModule::load(file, part).picture;
                 QCOMPARE(reference::difference(given.picture, direct, 0), QString());
                 QCOMPARE(reference::difference(given.picture, decodedWhole.copy(part), 0), QString());
+                if (!reference.isEmpty())
+                    QCOMPARE(reference::difference(given.picture, reference::magick(reference, part), 1), QString());
             }
         }
     }
 
-    // A plain PNG cut off, a lossless WebP whose coded data ends, or a TIFF
-    // damaged in a strip, below the part it opens at opens all the same; the
+    // A plain PNG cut off, a lossless WebP whose coded data ends, a TIFF
+    // damaged in a strip, or a HEIC grid in a tile, below the part it opens
+    // at opens all the same; the
     // damage shows only once a move reaches it, whether the open's decode has
     // gone on to it in the background or not, and loses nothing shown.
     void damage_below_the_opening_part_data()
@@ -190,6 +232,7 @@ private slots:
             // libwebp, given all the coded data and wanting more, finds it broken.
             QTest::addRow("lossless WebP whose data ends early, %s", when) << "cut.webp" << wait << "damaged";
             QTest::addRow("TIFF with a damaged lower strip, %s", when) << "damaged.tif" << wait << "damaged";
+            QTest::addRow("HEIC grid with a garbled lower tile, %s", when) << "damaged.heic" << wait << "damaged";
         }
     }
 
@@ -221,6 +264,21 @@ private slots:
             qToLittleEndian(kept, coded.data() + 16);
             qToLittleEndian(quint32(coded.size() - 8), coded.data() + 4);
             path = m_files.write(name, coded);
+        } else if (name.endsWith(".heic")) {
+            // The tile at the left of the fourth row of 128 (rows 384 to 419)
+            // garbled as the HEIF reader's own tests garble a tile: its data,
+            // as heif-enc wrote it, found in the grid.
+            path = heifGrid(m_files.write("noisy.png", bytes), Size, name);
+            reference::run("python3", {"-c", R"(import sys
+sys.path.insert(0, sys.argv[3])
+import heif_grid
+tiles = open(sys.argv[2], 'rb').read()
+meta = heif_grid.Meta({kind: body for kind, body, _ in heif_grid.boxes(tiles)}['meta'])
+at, length = meta.extents[sorted(i for i, kind in meta.types.items() if kind == 'hvc1')[3 * 5]][0]
+d = bytearray(open(sys.argv[1], 'rb').read())
+at = d.index(tiles[at:at + length])
+d[at:at + 64] = b'\x55' * 64
+open(sys.argv[1], 'wb').write(d))", path, path + " tile s.heic", QFileInfo(QStringLiteral(HEIF_GRID_SCRIPT)).absolutePath()});
         } else {
             // The LZW strip holding row 330 zeroed, which libtiff's decoder
             // refuses, found through the file's own strip tables.
@@ -249,12 +307,15 @@ open(sys.argv[1], 'wb').write(d))", path});
         }
         ShownPicture shown(Shown);
         shown.showFile(path, opening);
-        const auto expected = [&noisy](QPoint at) {
-            return noisy.copy(QRect(at, Shown)).convertToFormat(QImage::Format_ARGB32);
+        // The lossy grid as libheif decoded it before its tile was garbled.
+        const bool lossy = name.endsWith(".heic");
+        const auto expected = [&](QPoint at) {
+            return lossy ? reference::magick(path + ".png", QRect(at, Shown))
+                         : noisy.copy(QRect(at, Shown)).convertToFormat(QImage::Format_ARGB32);
         };
         picture::Loaded moved = shown.moveTo(QPoint(0, 60));
         QCOMPARE(moved.error, QString());
-        QCOMPARE(reference::difference(moved.picture, expected(QPoint(0, 60)), 0), QString());
+        QCOMPARE(reference::difference(moved.picture, expected(QPoint(0, 60)), lossy ? 1 : 0), QString());
 
         moved = shown.moveTo(QPoint(0, 271));
         QVERIFY2(moved.error.contains(error), qPrintable(moved.error));
@@ -264,7 +325,7 @@ open(sys.argv[1], 'wb').write(d))", path});
 
         moved = shown.moveTo(QPoint(10, 20));
         QCOMPARE(moved.error, QString());
-        QCOMPARE(reference::difference(moved.picture, expected(QPoint(10, 20)), 0), QString());
+        QCOMPARE(reference::difference(moved.picture, expected(QPoint(10, 20)), lossy ? 1 : 0), QString());
     }
 
     void a_file_changed_after_it_opened_data()
