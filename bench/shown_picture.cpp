@@ -36,8 +36,8 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "usage: %s FILE...\n", argv[0]);
         return 2;
     }
-    std::printf("%-28s %11s %8s %9s %8s %8s %8s %8s %9s %11s\n", "file", "size", "open", "notch1", "kept_at",
-                "notch2", "end", "home", "kept_MiB", "growth_MiB");
+    std::printf("%-28s %11s %8s %9s %8s %8s %8s %8s %8s %8s %9s %11s\n", "file", "size", "open", "notch1", "end1",
+                "home1", "kept_at", "notch2", "end", "home", "kept_MiB", "growth_MiB");
     for (int i = 1; i < argc; ++i) {
         const QString path = QString::fromLocal8Bit(argv[i]);
         const long before = bench::statusKiB("VmRSS");
@@ -59,6 +59,9 @@ int main(int argc, char *argv[])
             return timed([&] { return shown.moveTo(to).error.isEmpty(); });
         };
         const double notch1 = move(QPoint(0, 60));
+        const QPoint bottomRight(shown.whole().width(), shown.whole().height());
+        const double end1 = move(bottomRight);
+        const double home1 = move(QPoint(0, 0));
         // Polled rather than slept through: the figure is when it is kept.
         const QDeadlineTimer deadline(60'000);
         while (!shown.wholeAtHand() && !deadline.hasExpired())
@@ -66,13 +69,13 @@ int main(int argc, char *argv[])
         const double keptAt = shown.wholeAtHand() ? sinceOpen.nsecsElapsed() / 1e6 : -1;
         const double growth = (bench::statusKiB("VmHWM") - before) / 1024.0;
         const double notch2 = move(QPoint(0, 120));
-        const double end = move(QPoint(shown.whole().width(), shown.whole().height()));
+        const double end = move(bottomRight);
         const double home = move(QPoint(0, 0));
         const double keptMiB = shown.keptBytes() / (1024.0 * 1024);
         const QString size = QStringLiteral("%1x%2").arg(shown.whole().width()).arg(shown.whole().height());
-        std::printf("%-28s %11s %8.1f %9.2f %8.0f %8.3f %8.3f %8.3f %9.1f %11.1f\n",
-                    qPrintable(QFileInfo(path).fileName()), qPrintable(size), open, notch1, keptAt, notch2, end,
-                    home, keptMiB, growth);
+        std::printf("%-28s %11s %8.1f %9.2f %8.2f %8.2f %8.0f %8.3f %8.3f %8.3f %9.1f %11.1f\n",
+                    qPrintable(QFileInfo(path).fileName()), qPrintable(size), open, notch1, end1, home1, keptAt,
+                    notch2, end, home, keptMiB, growth);
         std::fflush(stdout);
     }
     return 0;
