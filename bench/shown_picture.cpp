@@ -1,7 +1,8 @@
 // Moving the shown part over pictures, one line each, side by side: opening
 // the file at its top-left as the window does, then through ShownPicture a
-// wheel notch (60 px down) at once, the time until the whole picture is kept,
-// a later notch, End and Home, the memory kept and the peak growth from
+// wheel notch (60 px down), End and Home at once, the time until the whole
+// picture is kept, a later notch, End and Home, the memory kept and the peak
+// growth from
 // before opening until the whole is kept. Times in ms; one run a file, the
 // files in the order given.
 #include "PictureInputModule.h"
