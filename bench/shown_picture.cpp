@@ -2,9 +2,8 @@
 // the file at its top-left as the window does, then through ShownPicture a
 // wheel notch (60 px down), End and Home at once, the time until the whole
 // picture is kept, a later notch, End and Home, the memory kept and the peak
-// growth from
-// before opening until the whole is kept. Times in ms; one run a file, the
-// files in the order given.
+// growth from before opening until the whole is kept. Times in ms; one run a
+// file, the files in the order given.
 #include "PictureInputModule.h"
 #include "ShownPicture.h"
 #include "Stats.h"
