@@ -72,17 +72,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
     if (result.picture.width() > shown.width() || result.picture.height() > shown.height())
         std::abort();
-    // A kept decode's other part, as a move would ask for it, then its last
-    // part once the rest is decoded, as it is while the picture is shown. A
-    // PNG damaged below its corner refuses a part that reaches the damage.
+    // A kept decode's other part, as a move would ask for it.
     if (result.decoded) {
-        const auto check = [&](const picture::Loaded &moved) {
-            if (moved.error.isEmpty() == moved.picture.isNull() || (moved.error.isEmpty() && moved.whole != result.whole))
-                std::abort();
-        };
-        check(result.decoded->part(QRect(QPoint(result.whole.width() / 2, result.whole.height() / 2), shown)));
-        result.decoded->complete(nullptr);
-        check(result.decoded->part(QRect(QPoint(result.whole.width(), result.whole.height()), shown)));
+        const picture::Loaded moved = result.decoded->part(QRect(QPoint(result.whole.width() / 2, result.whole.height() / 2), shown));
+        if (moved.error.isEmpty() == moved.picture.isNull() || moved.whole != result.whole)
+            std::abort();
     }
 
     window->source->setPicture(result.picture);

@@ -28,20 +28,14 @@ struct Loaded
     // is not a grid).
     bool decodedWhole = false;
     // That whole decode, kept where the picture has at most 24 megapixels,
-    // and held only as long as the caller holds it; of a plain PNG, a still
-    // WebP or a TIFF, what is decoded of it so far, which complete() decodes
-    // on.
+    // and held only as long as the caller holds it.
     std::shared_ptr<Decoded> decoded;
 };
 
 // A picture's whole decode, kept in the decoder's own form (a progressive
 // JPEG's coefficients, a HEIF decoder's frame): it gives any part as load()
 // would give it from the file, at the cost of that part's own conversion.
-// A plain PNG's or a still WebP's decode is kept as far as it is decoded (at
-// least to the last row shown), a TIFF's as the strips or tiles decoded, and
-// each goes on as far as a part needs or complete() takes it. part() and
-// bytes() are used by one thread at a time, complete() meanwhile by another:
-// a part waits for at most a few ms of complete()'s work.
+// Used by one thread at a time.
 class Decoded
 {
 public:
@@ -51,10 +45,6 @@ public:
     virtual Loaded part(const QRect &wanted) = 0;
     // The memory it holds, in bytes.
     virtual qint64 bytes() const = 0;
-    // Decodes the rest of the picture, ending soon after `stop` is set.
-    virtual void complete(const std::atomic<bool> *stop) = 0;
-    // Every part costs only its own conversion: nothing is left to decode.
-    virtual bool complete() const = 0;
 };
 
 // The part of the upright picture `wanted` asks for, moved as little as it
@@ -83,7 +73,7 @@ namespace picture {
 // What the program and this library must agree on: the functions below and
 // Loaded. Raised with every change to them, so that a program never calls a
 // library built from other sources than its own.
-constexpr int InterfaceVersion = 5;
+constexpr int InterfaceVersion = 4;
 
 } // namespace picture
 

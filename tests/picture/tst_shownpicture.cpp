@@ -9,11 +9,8 @@
 
 #include <QElapsedTimer>
 #include <QFile>
-#include <QFileInfo>
-#include <QRandomGenerator>
 #include <QSet>
 #include <QTest>
-#include <QtEndian>
 
 namespace {
 
@@ -55,31 +52,6 @@ class TestShownPicture : public QObject
                 {{1000, 1000}, {419, 271}}, {{-40, -3}, {0, 0}}, {{61, 0}, {61, 0}}};
     }
 
-    // `png`, `size` pixels, cut into tiles of 128 x 128, each coded by
-    // heif-enc, then wrapped into a grid of that size by heif_grid.py with
-    // `options` (heif-enc 1.15 writes no grids), and libheif's own decode of
-    // it beside it, as `name` + ".png".
-    QString heifGrid(const QString &png, QSize size, const QString &name, const QStringList &options = {})
-    {
-        constexpr int Tile = 128;
-        const int columns = (size.width() + Tile - 1) / Tile, rows = (size.height() + Tile - 1) / Tile;
-        const QString prefix = m_files.path(name + " tile ");
-        reference::run("convert", {png, "-background", "black", "-extent",
-                                   QStringLiteral("%1x%2").arg(columns * Tile).arg(rows * Tile), "-crop",
-                                   QStringLiteral("%1x%1").arg(Tile), "+repage", prefix + "%03d.png"});
-        QStringList encode{"-q", "90", "-o", prefix + "s.heic"};
-        for (int i = 0; i < columns * rows; ++i)
-            encode << prefix + QStringLiteral("%1.png").arg(i, 3, 10, QLatin1Char('0'));
-        reference::run("heif-enc", encode);
-        reference::run("python3", QStringList{HEIF_GRID_SCRIPT, prefix + "s.heic", m_files.path(name), "--columns",
-                                              QString::number(columns), "--rows", QString::number(rows), "--width",
-                                              QString::number(size.width()), "--height",
-                                              QString::number(size.height())}
-                                      + options);
-        reference::run("heif-convert", {"--quiet", m_files.path(name), m_files.path(name + ".png")});
-        return m_files.path(name);
-    }
-
 private slots:
     void initTestCase()
     {
@@ -93,11 +65,7 @@ private slots:
         };
         convert("interlaced.png", {"-interlace", "PNG"});
         convert("tiles.tif", {"-define", "tiff:tile-geometry=64x64"});
-        convert("strips.tif", {"-compress", "lzw", "-define", "tiff:rows-per-strip=16"});
-        convert("sideways.tif", {"-rotate", "270", "-orient", "RightTop", "-define", "tiff:rows-per-strip=16"});
         convert("lossy.webp", {"-quality", "80"});
-        convert("lossy alpha.webp",
-                {"-alpha", "set", "-channel", "A", "-fx", "0.2 + 0.8 * i / w", "+channel", "-quality", "80"});
         convert("plain.jpg", {"-quality", "92"});
         convert("progressive.jpg", {"-quality", "92", "-interlace", "JPEG"});
         convert("sideways.jpg", {"-rotate", "270", "-quality", "92"});
@@ -105,13 +73,6 @@ private slots:
         for (const char *sideways : {"sideways.jpg", "sideways progressive.jpg"})
             reference::run("exiv2", {"-M", "set Exif.Image.Orientation Short 6", m_files.path(sideways)});
         reference::run("heif-enc", {"-q", "90", m_files.path("plain.png"), "-o", m_files.path("whole.heic")});
-        heifGrid(m_files.path("plain.png"), Size, "grid.heic");
-        // As a phone stores it: sideways, turned by irot, and cropped by clap
-        // to 420 x 600 from (20, 15), its centre 10 right of the grid's and 7.5 below.
-        convert("sideways padded.png", {"-rotate", "90", "-background", "black", "-gravity", "southeast", "-extent",
-                                        "440x615"});
-        heifGrid(m_files.path("sideways padded.png"), QSize(440, 615), "cropped sideways grid.heic",
-                 {"--clap", "420,600,10,15/2", "--irot", "1"});
     }
 
     void moves_show_what_the_file_holds_there_data()
@@ -121,14 +82,10 @@ private slots:
         QTest::addColumn<bool>("whole");  // its reader decodes the whole picture for any part
         QTest::addColumn<bool>("decodeKept");  // and keeps that decode
         const QSet<QString> decodedWhole{"interlaced.png", "progressive.jpg", "sideways progressive.jpg", "whole.heic"};
-        const QSet<QString> decodeKept{"plain.png", "interlaced.png", "lossless.webp", "lossy.webp",
-                                       "lossy alpha.webp", "progressive.jpg", "sideways progressive.jpg",
-                                       "whole.heic", "tiles.tif", "strips.tif", "sideways.tif", "grid.heic",
-                                       "cropped sideways grid.heic"};
-        for (const char *file : {"plain.png", "interlaced.png", "plain.gif", "tiles.tif", "strips.tif", "sideways.tif",
-                                 "plain.bmp", "lossless.webp", "lossy.webp", "lossy alpha.webp", "plain.jpg",
-                                 "progressive.jpg", "sideways.jpg", "sideways progressive.jpg", "whole.heic",
-                                 "grid.heic", "cropped sideways grid.heic"}) {
+        const QSet<QString> decodeKept{"interlaced.png", "progressive.jpg", "sideways progressive.jpg", "whole.heic"};
+        for (const char *file : {"plain.png", "interlaced.png", "plain.gif", "tiles.tif", "plain.bmp", "lossless.webp",
+                                 "lossy.webp", "plain.jpg", "progressive.jpg", "sideways.jpg", "sideways progressive.jpg",
+                                 "whole.heic"}) {
             const bool whole = decodedWhole.contains(QString::fromLatin1(file));
             const bool decode = decodeKept.contains(QString::fromLatin1(file));
             QTest::addRow("%s, read at each move", file) << m_files.path(file) << false << whole << decode;
@@ -147,7 +104,6 @@ private slots:
         const picture::Loaded opening = opened(shown, file);
         QCOMPARE(opening.error, QString());
         QCOMPARE(opening.decodedWhole, whole);
-        QCOMPARE(bool(opening.decoded), decodeKept);
         // Such a picture is not decoded a second time: its reader's decode
         // is kept, or it is read whole when a move first asks for it.
         if (whole)
@@ -173,159 +129,29 @@ private slots:
     }
 
     // Parts no move asks for: narrower (which libjpeg cannot crop again), as
-    // wide as the picture, and a single pixel; of a plain PNG and a WebP,
-    // below and then above what its open decoded, before and after the rest
-    // is decoded; of a grid, the bottom right's tile alone.
+    // wide as the picture, and a single pixel.
     void a_kept_decode_gives_any_part_data()
     {
         QTest::addColumn<QString>("file");
-        QTest::addColumn<QString>("reference");  // libheif's own decode, for a grid
-        for (const char *file : {"plain.png", "interlaced.png", "lossless.webp", "lossy.webp", "lossy alpha.webp",
-                                 "progressive.jpg", "sideways progressive.jpg", "whole.heic", "tiles.tif",
-                                 "strips.tif", "sideways.tif"})
-            QTest::addRow("%s", file) << m_files.path(file) << QString();
-        for (const char *file : {"grid.heic", "cropped sideways grid.heic"})
-            QTest::addRow("%s", file) << m_files.path(file) << m_files.path(QString::fromLatin1(file) + ".png");
+        for (const char *file : {"interlaced.png", "progressive.jpg", "sideways progressive.jpg", "whole.heic"})
+            QTest::addRow("%s", file) << m_files.path(file);
     }
 
     void a_kept_decode_gives_any_part()
     {
         QFETCH(QString, file);
-        QFETCH(QString, reference);
         const picture::Loaded opening = PictureInputModule::load(file, Shown);
         QVERIFY(opening.decoded);
-        const QImage decodedWhole = PictureInputModule::load(file, QRect(QPoint(0, 0), Size)).picture;
         const QRect parts[] = {{QPoint(200, 100), Shown}, {7, 9, 50, 60}, {0, 300, Size.width(), 20}, {599, 419, 1, 1},
                                {QPoint(3, 5), Shown}};
-        for (int round = 0; round < 2; ++round) {
-            if (round == 1) {
-                opening.decoded->complete(nullptr);
-                QVERIFY(opening.decoded->complete());
-            }
-            for (const QRect &part : parts) {
-                const picture::Loaded given = opening.decoded->part(part);
-                QCOMPARE(given.error, QString());
-                QCOMPARE(given.part, part);
-                QVERIFY(!given.decoded);
-                const QImage direct = PictureInputModule::load(file, part).picture;
-                QCOMPARE(reference::difference(given.picture, direct, 0), QString());
-                QCOMPARE(reference::difference(given.picture, decodedWhole.copy(part), 0), QString());
-                if (!reference.isEmpty())
-                    QCOMPARE(reference::difference(given.picture, reference::magick(reference, part), 1), QString());
-            }
+        for (const QRect &part : parts) {
+            const picture::Loaded given = opening.decoded->part(part);
+            QCOMPARE(given.error, QString());
+            QCOMPARE(given.part, part);
+            QVERIFY(!given.decoded);
+            const QImage direct = PictureInputModule::load(file, part).picture;
+            QCOMPARE(reference::difference(given.picture, direct, 0), QString());
         }
-    }
-
-    // A plain PNG cut off, a lossless WebP whose coded data ends, a TIFF
-    // damaged in a strip, or a HEIC grid in a tile, below the part it opens
-    // at opens all the same; the
-    // damage shows only once a move reaches it, whether the open's decode has
-    // gone on to it in the background or not, and loses nothing shown.
-    void damage_below_the_opening_part_data()
-    {
-        QTest::addColumn<QString>("name");
-        QTest::addColumn<bool>("waitForTheRest");
-        QTest::addColumn<QString>("error");
-        for (const bool wait : {false, true}) {
-            const char *when = wait ? "moved once the rest was tried" : "moved at once";
-            QTest::addRow("PNG cut off, %s", when) << "cut.png" << wait << "incomplete";
-            // libwebp, given all the coded data and wanting more, finds it broken.
-            QTest::addRow("lossless WebP whose data ends early, %s", when) << "cut.webp" << wait << "damaged";
-            QTest::addRow("TIFF with a damaged lower strip, %s", when) << "damaged.tif" << wait << "damaged";
-            QTest::addRow("HEIC grid with a garbled lower tile, %s", when) << "damaged.heic" << wait << "damaged";
-        }
-    }
-
-    void damage_below_the_opening_part()
-    {
-        QFETCH(QString, name);
-        QFETCH(bool, waitForTheRest);
-        QFETCH(QString, error);
-        // Blue as noise spreads the compressed data evenly over the rows, so
-        // that three quarters of a PNG's reach well below the 60 + 149 rows
-        // shown after a notch and stop well above the bottom.
-        QImage noisy = spelledOut(Size);
-        QRandomGenerator noise(18);
-        for (int y = 0; y < Size.height(); ++y)
-            for (int x = 0; x < Size.width(); ++x)
-                noisy.setPixel(x, y, (noisy.pixel(x, y) & 0xffffff00) | noise.bounded(256));
-        const QByteArray bytes = encode(noisy, "png");
-        QString path;
-        if (name.endsWith(".png")) {
-            path = m_files.write(name, bytes.left(bytes.size() * 3 / 4));
-        } else if (name.endsWith(".webp")) {
-            // RIFF, WEBP, then the one chunk of lossless coded data: the
-            // chunk and the file end after three quarters of it, so that
-            // the file is whole but its picture is not.
-            QByteArray coded = encode(noisy, "webp", 100);
-            QCOMPARE(coded.mid(12, 4), QByteArray("VP8L"));
-            const quint32 kept = qFromLittleEndian<quint32>(coded.constData() + 16) * 3 / 4 & ~1u;
-            coded.truncate(20 + kept);
-            qToLittleEndian(kept, coded.data() + 16);
-            qToLittleEndian(quint32(coded.size() - 8), coded.data() + 4);
-            path = m_files.write(name, coded);
-        } else if (name.endsWith(".heic")) {
-            // The tile at the left of the fourth row of 128 (rows 384 to 419)
-            // garbled as the HEIF reader's own tests garble a tile: its data,
-            // as heif-enc wrote it, found in the grid.
-            path = heifGrid(m_files.write("noisy.png", bytes), Size, name);
-            reference::run("python3", {"-c", R"(import sys
-sys.path.insert(0, sys.argv[3])
-import heif_grid
-tiles = open(sys.argv[2], 'rb').read()
-meta = heif_grid.Meta({kind: body for kind, body, _ in heif_grid.boxes(tiles)}['meta'])
-at, length = meta.extents[sorted(i for i, kind in meta.types.items() if kind == 'hvc1')[3 * 5]][0]
-d = bytearray(open(sys.argv[1], 'rb').read())
-at = d.index(tiles[at:at + length])
-d[at:at + 64] = b'\x55' * 64
-open(sys.argv[1], 'wb').write(d))", path, path + " tile s.heic", QFileInfo(QStringLiteral(HEIF_GRID_SCRIPT)).absolutePath()});
-        } else {
-            // The LZW strip holding row 330 zeroed, which libtiff's decoder
-            // refuses, found through the file's own strip tables.
-            path = m_files.path(name);
-            reference::run("convert", {m_files.write("noisy.png", bytes), "-compress", "lzw", "-define",
-                                       "tiff:rows-per-strip=16", path});
-            reference::run("python3", {"-c", R"(import struct, sys
-d = bytearray(open(sys.argv[1], 'rb').read())
-e = '<' if d[:2] == b'II' else '>'
-ifd = struct.unpack_from(e + 'I', d, 4)[0]
-tags = {}
-for i in range(struct.unpack_from(e + 'H', d, ifd)[0]):
-    tag, kind, count, value = struct.unpack_from(e + 'HHII', d, ifd + 2 + 12 * i)
-    at = value if {3: 2, 4: 4}.get(kind, 0) * count > 4 else ifd + 2 + 12 * i + 8
-    tags[tag] = struct.unpack_from(e + ('H' if kind == 3 else 'I') * count, d, at)
-strip = 330 // tags[278][0]
-d[tags[273][strip]:tags[273][strip] + tags[279][strip]] = bytes(tags[279][strip])
-open(sys.argv[1], 'wb').write(d))", path});
-        }
-        const picture::Loaded opening = PictureInputModule::load(path, Shown);
-        QCOMPARE(opening.error, QString());
-        QVERIFY(opening.decoded);
-        if (waitForTheRest) {
-            opening.decoded->complete(nullptr);
-            QVERIFY(!opening.decoded->complete());
-        }
-        ShownPicture shown(Shown);
-        shown.showFile(path, opening);
-        // The lossy grid as libheif decoded it before its tile was garbled.
-        const bool lossy = name.endsWith(".heic");
-        const auto expected = [&](QPoint at) {
-            return lossy ? reference::magick(path + ".png", QRect(at, Shown))
-                         : noisy.copy(QRect(at, Shown)).convertToFormat(QImage::Format_ARGB32);
-        };
-        picture::Loaded moved = shown.moveTo(QPoint(0, 60));
-        QCOMPARE(moved.error, QString());
-        QCOMPARE(reference::difference(moved.picture, expected(QPoint(0, 60)), lossy ? 1 : 0), QString());
-
-        moved = shown.moveTo(QPoint(0, 271));
-        QVERIFY2(moved.error.contains(error), qPrintable(moved.error));
-        QVERIFY(moved.picture.isNull());
-        QCOMPARE(shown.part(), QRect(QPoint(0, 60), Shown));
-        QVERIFY(!shown.wholeAtHand());
-
-        moved = shown.moveTo(QPoint(10, 20));
-        QCOMPARE(moved.error, QString());
-        QCOMPARE(reference::difference(moved.picture, expected(QPoint(10, 20)), lossy ? 1 : 0), QString());
     }
 
     void a_file_changed_after_it_opened_data()
@@ -382,27 +208,11 @@ open(sys.argv[1], 'wb').write(d))", path});
     }
 
     // A large picture takes long enough to read whole that what follows
-    // comes while it is being read: a plain PNG's and a WebP's decode goes
-    // on from where the open stopped, a few rows at a time.
-    void another_picture_or_the_end_while_the_whole_is_read_data()
-    {
-        QTest::addColumn<QString>("name");
-        QTest::newRow("PNG") << "large.png";
-        QTest::newRow("lossless WebP") << "large.webp";
-        QTest::newRow("lossy WebP") << "large lossy.webp";
-    }
-
+    // comes while it is being read.
     void another_picture_or_the_end_while_the_whole_is_read()
     {
-        QFETCH(QString, name);
         const QSize large(4800, 4800);  // 23 megapixels, within what is kept
-        const QString png = m_files.write("large.png", encode(spelledOut(large), "png"));
-        // libwebp's quickest lossless effort: its best takes seconds here.
-        if (name == "large.webp")
-            reference::run("convert", {png, "-define", "webp:lossless=true", "-define", "webp:method=0", m_files.path(name)});
-        else if (name.endsWith(".webp"))
-            reference::run("convert", {png, "-quality", "80", m_files.path(name)});
-        const QString big = m_files.path(name);
+        const QString big = m_files.write("large.png", encode(spelledOut(large), "png"));
         QElapsedTimer wholeRead;
         wholeRead.start();
         QCOMPARE(PictureInputModule::load(big, QRect(QPoint(0, 0), large)).error, QString());
@@ -424,8 +234,8 @@ open(sys.argv[1], 'wb').write(d))", path});
         {
             ShownPicture shown(Shown);
             QCOMPARE(opened(shown, big).error, QString());
-            // A move before the whole is at hand decodes as far as it needs,
-            // while the rest is decoded in the background.
+            // A move before the whole is at hand reads the file itself, while
+            // the whole read gets under way.
             QCOMPARE(shown.moveTo(QPoint(0, 60)).error, QString());
             QVERIFY(!shown.wholeAtHand());
             ending.start();

@@ -112,8 +112,6 @@ private slots:
     void labBecomesSrgb();
     void decodesOnlyTheRowsShown();
     void planarIsTheSameEveryTime();
-    void keptBandsGiveAnyPart_data();
-    void keptBandsGiveAnyPart();
 };
 
 void TestTiffReader::initTestCase()
@@ -347,59 +345,6 @@ void TestTiffReader::planarIsTheSameEveryTime()
         {0x00, 0x55, 0xAA, 0xFF});
     QCOMPARE(reads.first.error, QString());
     QVERIFY2(reads.difference.isEmpty(), qPrintable(reads.difference));
-}
-
-
-// A picture larger than the box keeps the bands its open decoded, and gives
-// any other part from them: from bands decoded for that part, bands below
-// and beside the open's, parts across two bands, and after the rest was
-// decoded a step at a time (a step may decode part of a row of tiles).
-void TestTiffReader::keptBandsGiveAnyPart_data()
-{
-    QTest::addColumn<Commands>("commands");
-    QTest::addColumn<int>("tolerance");
-    // The opaque picture enlarged, still at 8 bits a sample.
-    const QStringList larger{"convert", "%S", "-resize", "1200x800!", "-depth", "8", "%T"};
-    const auto from = [&](const QStringList &options) {
-        return Commands{larger, QStringList{"convert", "%T"} + options + QStringList{"%1"}};
-    };
-    QTest::newRow("LZW strips of 16 rows") << from({"-compress", "lzw", "-define", "tiff:rows-per-strip=16"}) << 0;
-    QTest::newRow("tiles of 256, more to a row than a step")
-        << from({"-define", "tiff:tile-geometry=256x256", "-compress", "zip"}) << 0;
-    QTest::newRow("planar 16-bit RGB") << from({"-depth", "16", "-interlace", "plane", "-compress", "lzw"}) << 0;
-    // The tolerances are those of the same kinds opened at their corner.
-    QTest::newRow("palette") << from({"-colors", "64", "-type", "palette", "-define", "tiff:rows-per-strip=16"}) << 1;
-    QTest::newRow("YCbCr JPEG-in-TIFF") << Commands{larger, {"tiffcp", "-c", "jpeg:90", "-r", "16", "%T", "%1"}} << 2;
-}
-
-void TestTiffReader::keptBandsGiveAnyPart()
-{
-    QFETCH(Commands, commands);
-    QFETCH(int, tolerance);
-    const QString path = make(commands, "kept.tif");
-    const QRect parts[] = {{900, 600, 181, 149}, {0, 250, 1200, 20}, {1199, 799, 1, 1}, {700, 100, 181, 149},
-                           {3, 5, 181, 149}};
-    // Opened afresh for each round, so that the parts of the first decode
-    // their bands and those of the second find them all decoded in steps.
-    for (int round = 0; round < 2; ++round) {
-        StoredPicture opened;
-        QCOMPARE(read(path, opened), QString());
-        QVERIFY(opened.kept);
-        QVERIFY(!opened.kept->complete());
-        if (round == 1) {
-            opened.kept->complete(nullptr);
-            QVERIFY(opened.kept->complete());
-            QCOMPARE(opened.kept->bytes(), qint64(1200) * 800 * 4);
-        }
-        for (const QRect &part : parts) {
-            StoredPicture given = opened;
-            given.pixels = QImage();
-            given.locate(given.size, given.orientation, part);
-            QCOMPARE(given.region, part);
-            QCOMPARE(opened.kept->read(given), QString());
-            QCOMPARE(reference::difference(given.pixels, reference::magick(path, part), tolerance), QString());
-        }
-    }
 }
 
 QTEST_GUILESS_MAIN(TestTiffReader)

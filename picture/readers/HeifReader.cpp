@@ -1,7 +1,6 @@
 #include "HeifFrame.h"
 #include "HeifLibrary.h"
-#include "KeptInTurns.h"
-#include "OwnFile.h"
+#include "KeptDecode.h"
 #include "heifgrid/HeifPrimary.h"
 #include "Orientation.h"
 #include "Readers.h"
@@ -9,19 +8,13 @@
 #include "RgbProfile.h"
 #include "YcbcrToRgb.h"
 
-#include <QFile>
 #include <QIODevice>
 
 #include <algorithm>
 #include <array>
-#include <cstring>
-#include <functional>
 #include <memory>
-#include <utility>
-#include <vector>
 
 #include <sched.h>
-#include <sys/mman.h>
 
 namespace picture {
 namespace {
@@ -523,53 +516,6 @@ QString readWhole(const HeifLibrary &lib, QIODevice &file, HeifPrimary &primary,
                       asStored);
 }
 
-// Decodes the grid's tile in `row` and `column` from a file of its own and
-// copies its `part` (on the grid) into `into` at `at`. `prepare` is given the
-// tile's handle and depth before and makes `into` ready: every tile carries
-// the grid's colour, so the first one decoded tells how the pixels are kept.
-// `shown` is the picture's size, as the memory rule hears of it.
-QString decodeTile(const HeifLibrary &lib, QIODevice &file, const HeifPrimary &grid, int row, int column, QRect part,
-                   QSize shown, const std::function<QString(const heif_image_handle *, int)> &prepare, QImage &into,
-                   QPoint at)
-{
-    Source input;
-    input.file = &file;
-    const QSize tile = grid.tileSize();
-    bool cutShort = false;
-    const QByteArray tileFile = grid.tileFile(file, row, column, TileDataLimit, cutShort);
-    if (cutShort)
-        return reasons::incomplete();
-    if (tileFile.isEmpty())
-        return reasons::damaged(QStringLiteral("HEIF"), QStringLiteral("a tile cannot be read"));
-
-    const Context context(lib.heif_context_alloc(), lib.heif_context_free);
-    if (!context)
-        return reasons::noMemory();
-    lib.heif_context_set_maximum_image_size_limit(context.get(), HeifSideLimit);
-    heif_error error = lib.heif_context_read_from_memory_without_copy(context.get(), tileFile.constData(),
-                                                                      size_t(tileFile.size()), nullptr);
-    heif_image_handle *rawHandle = nullptr;
-    if (error.code == heif_error_Ok)
-        error = lib.heif_context_get_primary_image_handle(context.get(), &rawHandle);
-    const Handle handle(rawHandle, lib.heif_image_handle_release);
-    if (error.code != heif_error_Ok)
-        return refusal(error, input);
-    if (lib.heif_image_handle_get_width(handle.get()) != tile.width()
-        || lib.heif_image_handle_get_height(handle.get()) != tile.height())
-        return reasons::damaged(QStringLiteral("HEIF"), QStringLiteral("a tile is not the grid's size"));
-    const int bits = lib.heif_image_handle_get_luma_bits_per_pixel(handle.get());
-    const bool alpha = lib.heif_image_handle_has_alpha_channel(handle.get());
-    if (QString refused = MemoryRule::onTrust(shown.width(), shown.height(),
-                                             decodeCost(qint64(tile.width()) * tile.height(), bits > 8, alpha)
-                                                 + 2 * tileFile.size());
-        !refused.isEmpty())
-        return refused;
-    if (QString refused = prepare(handle.get(), bits); !refused.isEmpty())
-        return refused;
-    const QPoint cell(column * tile.width(), row * tile.height());
-    return decodeInto(lib, handle.get(), tile, part.translated(-cell), into, at, input);
-}
-
 // Only the tiles under the shown part of the cropped grid are decoded, one
 // at a time, each from a file of its own; the grid's rotation and mirroring
 // are left for the caller to apply to the shown part, as with other formats.
@@ -577,193 +523,57 @@ QString readGrid(const HeifLibrary &lib, QIODevice &file, const HeifPrimary &gri
 {
     out.locate(grid.crop().size(), grid.orientation(), wanted);
     out.model = ColourModel::Rgb;
-    const auto prepare = [&](const heif_image_handle *handle, int bits) {
-        if (!out.pixels.isNull())
-            return QString();
-        out.iccProfile = profile(lib, handle);
-        return out.allocate(keptFormat(bits, out.iccProfile));
-    };
+    Source input;
+    input.file = &file;
     const QSize tile = grid.tileSize();
     const QRect onGrid = out.region.translated(grid.crop().topLeft());
     for (int row = onGrid.top() / tile.height(); row <= onGrid.bottom() / tile.height(); ++row) {
         for (int column = onGrid.left() / tile.width(); column <= onGrid.right() / tile.width(); ++column) {
-            const QRect part = QRect(QPoint(column * tile.width(), row * tile.height()), tile) & onGrid;
-            if (QString problem = decodeTile(lib, file, grid, row, column, part, out.size, prepare, out.pixels,
-                                             part.topLeft() - onGrid.topLeft());
+            const QRect cell(QPoint(column * tile.width(), row * tile.height()), tile);
+            const QRect part = cell & onGrid;
+            bool cutShort = false;
+            const QByteArray tileFile = grid.tileFile(file, row, column, TileDataLimit, cutShort);
+            if (cutShort)
+                return reasons::incomplete();
+            if (tileFile.isEmpty())
+                return reasons::damaged(QStringLiteral("HEIF"), QStringLiteral("a tile cannot be read"));
+
+            const Context context(lib.heif_context_alloc(), lib.heif_context_free);
+            if (!context)
+                return reasons::noMemory();
+            lib.heif_context_set_maximum_image_size_limit(context.get(), HeifSideLimit);
+            heif_error error = lib.heif_context_read_from_memory_without_copy(context.get(), tileFile.constData(),
+                                                                          size_t(tileFile.size()), nullptr);
+            heif_image_handle *rawHandle = nullptr;
+            if (error.code == heif_error_Ok)
+                error = lib.heif_context_get_primary_image_handle(context.get(), &rawHandle);
+            const Handle handle(rawHandle, lib.heif_image_handle_release);
+            if (error.code != heif_error_Ok)
+                return refusal(error, input);
+            if (lib.heif_image_handle_get_width(handle.get()) != tile.width()
+                || lib.heif_image_handle_get_height(handle.get()) != tile.height())
+                return reasons::damaged(QStringLiteral("HEIF"), QStringLiteral("a tile is not the grid's size"));
+            const int bits = lib.heif_image_handle_get_luma_bits_per_pixel(handle.get());
+            const bool deep = bits > 8;
+            const bool alpha = lib.heif_image_handle_has_alpha_channel(handle.get());
+            if (QString refused = MemoryRule::onTrust(out.size.width(), out.size.height(),
+                                                     decodeCost(qint64(tile.width()) * tile.height(), deep, alpha)
+                                                         + 2 * tileFile.size());
+                !refused.isEmpty())
+                return refused;
+            // Every tile carries the grid's colour: the first one tells how
+            // the corner is kept.
+            if (out.pixels.isNull()) {
+                out.iccProfile = profile(lib, handle.get());
+                if (QString refusal = out.allocate(keptFormat(bits, out.iccProfile)); !refusal.isEmpty())
+                    return refusal;
+            }
+            if (QString problem = decodeInto(lib, handle.get(), tile, part.translated(-cell.topLeft()), out.pixels,
+                                             part.topLeft() - onGrid.topLeft(), input);
                 !problem.isEmpty())
                 return problem;
         }
     }
-    return {};
-}
-
-// Pixels in memory mapped for them alone, empty where it cannot be had. A
-// tile kept from the heap would take the place libheif's buffers of the
-// next tile's decode were freed into, and those would then be written into
-// fresh pages, each first touch costing the kernel: with the tiles of a
-// 6000 x 4000 grid on the heap, its decode took twice the page faults.
-QImage mappedImage(QSize size, QImage::Format format)
-{
-    const qsizetype lineBytes = qsizetype(size.width()) * (QImage::toPixelFormat(format).bitsPerPixel() / 8);
-    const size_t bytes = size_t(lineBytes) * size_t(size.height());
-    void *mapped = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (mapped == MAP_FAILED)
-        return {};
-    const auto unmap = [](void *info) {
-        const auto *mapping = static_cast<std::pair<void *, size_t> *>(info);
-        munmap(mapping->first, mapping->second);
-        delete mapping;
-    };
-    return QImage(static_cast<uchar *>(mapped), size.width(), size.height(), lineBytes, format, unmap,
-                  new std::pair<void *, size_t>(mapped, bytes));
-}
-
-// A grid's tiles, each within the crop, decoded as a part first needs them
-// (in any order: the bottom right's alone for the bottom right) or, while
-// the picture is shown, from the top left, from a file of their own. A part
-// within decoded tiles costs only its copy; the whole kept is what the
-// picture itself takes. A tile that cannot be decoded fails alone.
-class KeptTiles final : public KeptInTurns
-{
-public:
-    KeptTiles(const HeifLibrary &lib, HeifPrimary grid, std::unique_ptr<QFile> file)
-        : m_lib(lib), m_grid(std::move(grid)), m_file(std::move(file)), m_crop(m_grid.crop())
-        , m_firstRow(m_crop.top() / m_grid.tileSize().height())
-        , m_firstColumn(m_crop.left() / m_grid.tileSize().width())
-        , m_columns(m_crop.right() / m_grid.tileSize().width() - m_firstColumn + 1)
-        , m_cells(size_t(m_columns) * (m_crop.bottom() / m_grid.tileSize().height() - m_firstRow + 1))
-    {
-    }
-
-    const HeifPrimary &grid() const { return m_grid; }
-    // The format the pixels are kept in, once a tile is decoded.
-    QImage::Format format() const { return m_format; }
-
-private:
-    struct Cell
-    {
-        QImage pixels;    // the tile within the crop, once decoded
-        QString failure;  // why it cannot be decoded, once that is known
-    };
-
-    QString readRegion(StoredPicture &out) override
-    {
-        const QRect onGrid = out.region.translated(m_crop.topLeft());
-        const QSize tile = m_grid.tileSize();
-        for (int row = onGrid.top() / tile.height(); row <= onGrid.bottom() / tile.height(); ++row) {
-            for (int column = onGrid.left() / tile.width(); column <= onGrid.right() / tile.width(); ++column) {
-                if (QString failure = decode(index(row, column)); !failure.isEmpty())
-                    return failure;
-            }
-        }
-        if (QString refusal = out.allocate(m_format); !refusal.isEmpty())
-            return refusal;
-        const int pixelBytes = out.pixels.depth() / 8;
-        for (int row = onGrid.top() / tile.height(); row <= onGrid.bottom() / tile.height(); ++row) {
-            for (int column = onGrid.left() / tile.width(); column <= onGrid.right() / tile.width(); ++column) {
-                const QRect cell = cellOf(index(row, column));
-                const QRect part = cell & onGrid;
-                const QImage &pixels = m_cells[index(row, column)].pixels;
-                for (int y = part.top(); y <= part.bottom(); ++y)
-                    std::memcpy(out.pixels.scanLine(y - onGrid.top()) + pixelBytes * (part.left() - onGrid.left()),
-                                pixels.constScanLine(y - cell.top()) + pixelBytes * (part.left() - cell.left()),
-                                size_t(pixelBytes) * part.width());
-            }
-        }
-        out.model = ColourModel::Rgb;
-        out.iccProfile = m_profile;
-        markGrey(out);
-        return {};
-    }
-
-    bool step(const std::atomic<bool> *stop) override
-    {
-        Q_UNUSED(stop);
-        while (m_file && m_next < m_cells.size()) {
-            const Cell &cell = m_cells[m_next];
-            if (cell.pixels.isNull() && cell.failure.isEmpty()) {
-                decode(m_next);
-                break;
-            }
-            ++m_next;
-        }
-        return bool(m_file);
-    }
-
-    size_t index(int row, int column) const
-    {
-        return size_t(row - m_firstRow) * m_columns + size_t(column - m_firstColumn);
-    }
-
-    // The cell's place on the grid, within the crop.
-    QRect cellOf(size_t index) const
-    {
-        const QSize tile = m_grid.tileSize();
-        const int row = m_firstRow + int(index / m_columns), column = m_firstColumn + int(index % m_columns);
-        return QRect(QPoint(column * tile.width(), row * tile.height()), tile) & m_crop;
-    }
-
-    // Decodes the cell where it is not yet; returns why it cannot be had.
-    QString decode(size_t index)
-    {
-        Cell &cell = m_cells[index];
-        if (!cell.pixels.isNull() || !cell.failure.isEmpty())
-            return cell.failure;
-        const QRect area = cellOf(index);
-        const auto prepare = [&](const heif_image_handle *handle, int bits) {
-            if (m_format == QImage::Format_Invalid) {
-                m_profile = profile(m_lib, handle);
-                m_format = keptFormat(bits, m_profile);
-            }
-            cell.pixels = mappedImage(area.size(), m_format);
-            return cell.pixels.isNull() ? reasons::noMemory() : QString();
-        };
-        const QSize tile = m_grid.tileSize();
-        cell.failure = decodeTile(m_lib, *m_file, m_grid, area.top() / tile.height(), area.left() / tile.width(),
-                                  area, m_crop.size(), prepare, cell.pixels, QPoint(0, 0));
-        if (cell.failure.isEmpty())
-            addBytes(cell.pixels.sizeInBytes());
-        else
-            cell.pixels = QImage();
-        if (++m_settled == m_cells.size()) {
-            m_file.reset();
-            if (std::all_of(m_cells.begin(), m_cells.end(), [](const Cell &c) { return c.failure.isEmpty(); }))
-                setComplete();
-        }
-        return cell.failure;
-    }
-
-    const HeifLibrary &m_lib;
-    HeifPrimary m_grid;
-    std::unique_ptr<QFile> m_file;  // null once every cell is decoded or failed
-    QRect m_crop;                   // the picture on the grid
-    int m_firstRow, m_firstColumn, m_columns;
-    std::vector<Cell> m_cells;      // row by row over the crop
-    QImage::Format m_format = QImage::Format_Invalid;  // as the first tile decoded tells
-    QByteArray m_profile;
-    size_t m_settled = 0;  // cells decoded or failed
-    size_t m_next = 0;     // the first cell complete() has not yet gone past
-};
-
-// A grid within what is kept while it is shown, opened from a file, keeps
-// its tiles: its open decodes the tiles under the shown part whole, and a
-// move decodes no tile a second time.
-QString readGridKeepingTiles(const HeifLibrary &lib, QIODevice &file, HeifPrimary grid, const QRect &wanted,
-                             StoredPicture &out)
-{
-    const QSize size = grid.crop().size();
-    out.locate(size, grid.orientation(), wanted);
-    std::unique_ptr<QFile> ownFile;
-    if (out.region.size() == size || qint64(size.width()) * size.height() > MemoryRule::KeptPixels
-        || !(ownFile = ownCopy(file)))
-        return readGrid(lib, file, grid, wanted, out);
-    auto tiles = std::make_shared<KeptTiles>(lib, std::move(grid), std::move(ownFile));
-    if (QString problem = tiles->read(out); !problem.isEmpty())
-        return problem;
-    // Deep samples kept at 16 bits may not fit: the open has its part all the same.
-    if (qint64(size.width()) * size.height() * (QImage::toPixelFormat(tiles->format()).bitsPerPixel() / 8)
-        <= MemoryRule::KeptBytes)
-        out.kept = std::move(tiles);
     return {};
 }
 
@@ -808,7 +618,7 @@ QString readHeif(QIODevice &file, const QRect &wanted, StoredPicture &out)
         problem = readWhole(lib, file, primary, kind == HeifPrimary::Kind::Whole, wanted, out);
         break;
     case HeifPrimary::Kind::Grid:
-        problem = readGridKeepingTiles(lib, file, std::move(primary), wanted, out);
+        problem = readGrid(lib, file, primary, wanted, out);
         break;
     case HeifPrimary::Kind::CannotDecode:
     case HeifPrimary::Kind::Unsupported:

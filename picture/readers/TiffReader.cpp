@@ -1,21 +1,15 @@
 #include "ByteReader.h"
-#include "KeptInTurns.h"
 #include "LcmsHandle.h"
-#include "OwnFile.h"
 #include "Readers.h"
 #include "Reasons.h"
 
-#include <QFile>
 #include <QIODevice>
 
 #include <tiffio.h>
 
-#include <sys/mman.h>
-
 #include <algorithm>
 #include <array>
 #include <cstdarg>
-#include <cstring>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -37,13 +31,6 @@ const QString Format = QStringLiteral("TIFF");
 // of rows are the buffers a TIFF costs, each at most MemoryRule::OneBuffer.
 constexpr qint64 ChunkLimit = MemoryRule::OneBuffer;
 
-// The most pixels one strip or tile of a picture that keeps its bands may
-// hold (a tile of 1024 x 1024): the open decodes the strips under the corner
-// whole, and a move may wait for one being decoded in the background. Of a
-// 6000-pixel-wide photo here, strips of 166 rows made the open 1.6 times as
-// long as reading the corner alone, strips of 333 rows 2 to 6 times.
-constexpr qint64 ChunkPixels = 1024 * 1024;
-
 struct Session
 {
     QIODevice *file = nullptr;
@@ -52,12 +39,6 @@ struct Session
     // Once pixels are being decoded, a warning (libjpeg's "corrupt data", an
     // LZW strip without its end code) means the pixels are not the file's own.
     bool decoding = false;
-    // A strip or tile as decoded, and a band's samples: kept from one read to
-    // the next, as fresh memory for each band of a picture read band after
-    // band costs more than the band's conversion.
-    std::vector<quint8> chunk;
-    std::vector<quint16> samples;
-    std::vector<quint32> raster;  // the RGBA interface's band of rows
 };
 
 tmsize_t readProc(thandle_t handle, void *buffer, tmsize_t size)
@@ -200,11 +181,6 @@ QString checkChunks(TIFF *tif, const Session &session, const Layout &layout, con
     return {};
 }
 
-bool isLab(const Layout &layout)
-{
-    return layout.photometric == PHOTOMETRIC_CIELAB || layout.photometric == PHOTOMETRIC_ICCLAB;
-}
-
 // One of the file's pixel kinds whose samples are taken as stored.
 struct SampleKind
 {
@@ -233,7 +209,7 @@ SampleKind sampleKindOf(TIFF *tif, const Layout &layout)
     default:
         break;
     }
-    const bool lab = isLab(layout);
+    const bool lab = layout.photometric == PHOTOMETRIC_CIELAB || layout.photometric == PHOTOMETRIC_ICCLAB;
     const bool unsignedSamples = layout.sampleFormat == SAMPLEFORMAT_UINT || (lab && layout.sampleFormat == SAMPLEFORMAT_INT);
     if (kind.colours == 0 || layout.samples < kind.colours || layout.bits < 1 || layout.bits > 16 || !unsignedSamples
         || (lab && layout.bits != 8 && layout.bits != 16))
@@ -252,91 +228,70 @@ SampleKind sampleKindOf(TIFF *tif, const Layout &layout)
     return kind;
 }
 
-// Reads `channels` samples a pixel of the region as stored, a piece at a
-// time, and hands each piece to `piece(top, rows, left, columns, samples)`:
-// `top` and `left` counted from the region's top-left, the samples row after
-// row. A piece lies in one strip or tile: a few of its rows where its samples
-// are stored together, all its rows where each sample is in a plane of its
-// own. Only one piece's samples are held at once, so that a region as wide
-// as the picture needs no more than a narrow one.
-template<typename Piece>
-QString readSamples(TIFF *tif, Session &session, const Layout &layout, const QRect &region, int channels, Piece piece)
+// Reads `channels` samples a pixel of the region as stored, a band of rows
+// at a time (those of one row of strips or tiles), and hands each band to
+// `band(first, rows, samples)`: `first` counted from the region's top, the
+// samples row after row. Only one band's samples are held at once.
+template<typename Band>
+QString readSamples(TIFF *tif, Session &session, const Layout &layout, const QRect &region, int channels, Band band)
 {
     const quint16 planes = layout.planar ? quint16(channels) : 1;
     if (QString problem = checkChunks(tif, session, layout, region, planes, false); !problem.isEmpty())
         return problem;
-    std::vector<quint16> &samples = session.samples;
+    std::vector<quint16> samples;
     const qint64 rowBytes = layout.rowBytes(tif);
-    std::vector<quint8> &buffer = session.chunk;
-    // Copied, as the samples written below could otherwise be the layout's
-    // own fields for all the compiler knows, which it then reads again for
-    // every sample.
-    const quint16 bits = layout.bits;
-    const quint16 stride = layout.samples;
-    const bool planar = layout.planar;
-    constexpr qint64 PieceSamples = 64 * 1024;
+    std::vector<quint8> buffer;
     session.decoding = true;
     for (quint32 y0 = layout.firstChunkY(region.top()); y0 <= quint32(region.bottom()); y0 += layout.chunkHeight) {
         const quint32 top = std::max(y0, quint32(region.top()));
         const quint32 end = std::min({y0 + layout.chunkHeight, quint32(region.bottom()) + 1, layout.height});
+        samples.assign(size_t(region.width()) * (end - top) * channels, 0);
         for (quint32 x0 = layout.firstChunkX(region.left()); x0 <= quint32(region.right()); x0 += layout.chunkWidth) {
             const quint32 left = std::max(x0, quint32(region.left()));
             const quint32 right = std::min(x0 + layout.chunkWidth, quint32(region.right()) + 1);
-            const quint32 columns = right - left;
-            // Planes are decoded one after the other into the same buffer,
-            // so their piece is the chunk's rows.
-            const quint32 pieceRows =
-                planar ? end - top : quint32(std::max<qint64>(1, PieceSamples / (qint64(columns) * channels)));
-            for (quint32 first = top; first < end; first += pieceRows) {
-                const quint32 last = std::min(end, first + pieceRows);
-                samples.assign(size_t(columns) * (last - first) * channels, 0);
-                for (quint16 plane = 0; plane < planes; ++plane) {
-                    // Each plane's chunk once: a planar chunk is one piece.
-                    if (first == top) {
-                        const quint32 index = layout.chunkIndex(tif, x0, y0, plane);
-                        // A strip is decoded only down to the region's last row in it.
-                        const qint64 wanted = layout.tiled ? layout.chunkBytes(tif) : rowBytes * (end - y0);
-                        buffer.resize(size_t(wanted));
-                        const tmsize_t got = layout.tiled ? TIFFReadEncodedTile(tif, index, buffer.data(), wanted)
-                                                          : TIFFReadEncodedStrip(tif, index, buffer.data(), wanted);
-                        if (!session.error.isEmpty())
-                            return reasons::damaged(Format, session.error);
-                        if (got < rowBytes * (end - y0))
-                            return reasons::damaged(Format, QStringLiteral("a strip or tile is shorter than its rows"));
-                    }
-                    for (quint32 y = first; y < last; ++y) {
-                        const quint8 *row = buffer.data() + rowBytes * (y - y0);
-                        quint16 *to = samples.data() + size_t(y - first) * columns * channels;
-                        for (quint32 x = left; x < right; ++x, to += channels) {
-                            for (int c = planar ? plane : 0; c < (planar ? plane + 1 : channels); ++c) {
-                                const quint64 at = planar ? quint64(x - x0) : quint64(x - x0) * stride + c;
-                                quint16 value;
-                                if (bits == 16) {
-                                    value = reinterpret_cast<const quint16 *>(row)[at];
-                                } else if (bits == 8) {
-                                    value = row[at];
-                                } else {
-                                    const quint64 bit = at * bits;
-                                    const quint32 word = (quint32(row[bit / 8]) << 16)
-                                                         | (bit / 8 + 1 < quint64(rowBytes) ? quint32(row[bit / 8 + 1]) << 8 : 0)
-                                                         | (bit / 8 + 2 < quint64(rowBytes) ? quint32(row[bit / 8 + 2]) : 0);
-                                    value = quint16((word >> (24 - bit % 8 - bits)) & ((1u << bits) - 1));
-                                }
-                                to[c] = value;
+            for (quint16 plane = 0; plane < planes; ++plane) {
+                const quint32 index = layout.chunkIndex(tif, x0, y0, plane);
+                // A strip is decoded only down to the region's last row in it.
+                const qint64 wanted = layout.tiled ? layout.chunkBytes(tif) : rowBytes * (end - y0);
+                buffer.resize(size_t(wanted));
+                const tmsize_t got = layout.tiled ? TIFFReadEncodedTile(tif, index, buffer.data(), wanted)
+                                                  : TIFFReadEncodedStrip(tif, index, buffer.data(), wanted);
+                if (!session.error.isEmpty())
+                    return reasons::damaged(Format, session.error);
+                if (got < rowBytes * (end - y0))
+                    return reasons::damaged(Format, QStringLiteral("a strip or tile is shorter than its rows"));
+                for (quint32 y = top; y < end; ++y) {
+                    const quint8 *row = buffer.data() + rowBytes * (y - y0);
+                    quint16 *to = samples.data() + (size_t(y - top) * region.width() + (left - region.left())) * channels;
+                    for (quint32 x = left; x < right; ++x, to += channels) {
+                        for (int c = layout.planar ? plane : 0; c < (layout.planar ? plane + 1 : channels); ++c) {
+                            const quint64 at = layout.planar ? quint64(x - x0) : quint64(x - x0) * layout.samples + c;
+                            quint16 value;
+                            if (layout.bits == 16) {
+                                value = reinterpret_cast<const quint16 *>(row)[at];
+                            } else if (layout.bits == 8) {
+                                value = row[at];
+                            } else {
+                                const quint64 bit = at * layout.bits;
+                                const quint32 word = (quint32(row[bit / 8]) << 16)
+                                                     | (bit / 8 + 1 < quint64(rowBytes) ? quint32(row[bit / 8 + 1]) << 8 : 0)
+                                                     | (bit / 8 + 2 < quint64(rowBytes) ? quint32(row[bit / 8 + 2]) : 0);
+                                value = quint16((word >> (24 - bit % 8 - layout.bits)) & ((1u << layout.bits) - 1));
                             }
+                            to[c] = value;
                         }
                     }
                 }
-                piece(int(first) - region.top(), int(last - first), int(left) - region.left(), int(columns), samples);
             }
         }
+        band(int(top) - region.top(), int(end - top), samples);
     }
     return {};
 }
 
 quint8 toByte(quint32 value, quint32 max)
 {
-    return max == 255 ? quint8(value) : quint8((value * 255 + max / 2) / max);
+    return quint8((value * 255 + max / 2) / max);
 }
 
 // CIELab (signed a*, b*) or ICCLab (offset a*, b*) samples to sRGB. The
@@ -389,37 +344,17 @@ struct LabToSrgb
     }
 };
 
-// The format the pixels of a picture of `kind` are given in.
-QImage::Format pixelFormat(const Layout &layout, const SampleKind &kind, const QByteArray &iccProfile)
-{
-    if (!kind.colours)
-        return QImage::Format_ARGB32;  // all the RGBA interface gives
-    // Samples deeper than 8 bits stay deep where a profile converts them:
-    // wide-gamut profiles spread one 8-bit step over several on screen.
-    if (layout.bits > 8 && !iccProfile.isEmpty() && !isLab(layout))
-        return QImage::Format_RGBA64;
-    return kind.colours == 4 ? QImage::Format_RGBA8888 : QImage::Format_ARGB32;
-}
-
-// The region's pixels, left undefined, where the caller has not given them
-// memory of its own.
-QString allocatePixels(StoredPicture &out, QImage::Format format)
-{
-    if (out.pixels.size() == out.region.size() && out.pixels.format() == format)
-        return {};
-    return out.allocate(format);
-}
-
 QString readStoredSamples(TIFF *tif, Session &session, const Layout &layout, const SampleKind &kind, StoredPicture &out)
 {
     const int channels = kind.colours + (kind.alpha ? 1 : 0);
     const quint32 max = (1u << layout.bits) - 1;
     const bool cmyk = kind.colours == 4;
-    const bool lab = isLab(layout);
-    const QImage::Format format = pixelFormat(layout, kind, out.iccProfile);
-    const bool deep = format == QImage::Format_RGBA64;
+    const bool lab = layout.photometric == PHOTOMETRIC_CIELAB || layout.photometric == PHOTOMETRIC_ICCLAB;
+    // Samples deeper than 8 bits stay deep where a profile converts them:
+    // wide-gamut profiles spread one 8-bit step over several on screen.
+    const bool deep = layout.bits > 8 && !out.iccProfile.isEmpty() && !lab;
     out.model = cmyk ? ColourModel::Cmyk : kind.colours == 1 ? ColourModel::Grey : ColourModel::Rgb;
-    if (QString refusal = allocatePixels(out, format); !refusal.isEmpty())
+    if (QString refusal = out.allocate(deep ? QImage::Format_RGBA64 : cmyk ? QImage::Format_RGBA8888 : QImage::Format_ARGB32); !refusal.isEmpty())
         return refusal;
     // Four samples of `max` into one pixel of the pixels' format.
     const auto store = [&](quint8 *line, int x, const std::array<quint32, 4> &v) {
@@ -436,41 +371,35 @@ QString readStoredSamples(TIFF *tif, Session &session, const Layout &layout, con
     std::optional<LabToSrgb> labToSrgb;
     if (lab)
         labToSrgb.emplace(tif, layout);
-    // Copied for the same reason as the layout in readSamples().
-    const int colours = kind.colours;
-    const bool alpha = kind.alpha;
-    const bool associated = kind.associated;
-    const bool minIsWhite = layout.photometric == PHOTOMETRIC_MINISWHITE;
-    const auto piece = [&](int top, int rows, int left, int columns, const std::vector<quint16> &samples) {
-        const LabToSrgb *toSrgb = labToSrgb && labToSrgb->ok() ? &*labToSrgb : nullptr;
+    const auto band = [&](int first, int rows, const std::vector<quint16> &samples) {
         for (int y = 0; y < rows; ++y) {
-            quint8 *line = out.pixels.scanLine(top + y);
-            for (int x = left; x < left + columns; ++x) {
-                const quint16 *s = samples.data() + (size_t(y) * columns + (x - left)) * channels;
+            quint8 *line = out.pixels.scanLine(first + y);
+            for (int x = 0; x < out.region.width(); ++x) {
+                const quint16 *s = samples.data() + (size_t(y) * out.region.width() + x) * channels;
                 if (cmyk) {
                     store(line, x, {s[0], s[1], s[2], s[3]});
                     continue;
                 }
-                const quint32 opacity = alpha ? s[colours] : max;
+                const quint32 alpha = kind.alpha ? s[kind.colours] : max;
                 quint32 colour[3];
-                for (int c = 0; c < colours; ++c) {
+                for (int c = 0; c < kind.colours; ++c) {
                     quint32 value = s[c];
-                    if (minIsWhite)
+                    if (layout.photometric == PHOTOMETRIC_MINISWHITE)
                         value = max - value;
-                    if (associated)
-                        value = opacity == 0 ? 0 : std::min<quint32>(max, (value * max + opacity / 2) / opacity);
+                    if (kind.associated)
+                        value = alpha == 0 ? 0 : std::min<quint32>(max, (value * max + alpha / 2) / alpha);
                     colour[c] = value;
                 }
-                const int last = colours - 1;
-                store(line, x, {colour[0], colour[std::min(1, last)], colour[last], opacity});
-                if (toSrgb) {
+                const int last = kind.colours - 1;
+                store(line, x, {colour[0], colour[std::min(1, last)], colour[last], alpha});
+                if (labToSrgb && labToSrgb->ok()) {
                     QRgb &pixel = reinterpret_cast<QRgb *>(line)[x];
-                    pixel = toSrgb->srgbOf(s, pixel);
+                    pixel = labToSrgb->srgbOf(s, pixel);
                 }
             }
         }
     };
-    if (QString problem = readSamples(tif, session, layout, out.region, channels, piece); !problem.isEmpty())
+    if (QString problem = readSamples(tif, session, layout, out.region, channels, band); !problem.isEmpty())
         return problem;
     if (lab) {
         // Without the conversion the samples mean nothing on screen.
@@ -518,14 +447,14 @@ QString readThroughRgba(TIFF *tif, Session &session, const Layout &layout, Store
     const qint64 bandRows = std::max<qint64>(group, ChunkLimit / (qint64(width) * 4) / group * group);
     QString refusal = MemoryRule::onTrust(layout.width, layout.height, qint64(width) * 4 * group, ChunkLimit);
     if (refusal.isEmpty())
-        refusal = allocatePixels(out, QImage::Format_ARGB32);
+        refusal = out.allocate();
     if (!refusal.isEmpty()) {
         TIFFRGBAImageEnd(&image);
         return refusal;
     }
 
     out.model = ColourModel::Rgb;
-    std::vector<quint32> &raster = session.raster;
+    std::vector<quint32> raster;
     session.decoding = true;
     QString problem;
     for (quint32 row = firstRow; row <= quint32(out.region.bottom()) && problem.isEmpty(); row += quint32(bandRows)) {
@@ -568,220 +497,11 @@ bool directoryCutOff(QIODevice &file, qint64 fileSize)
     return directory + (big ? 8 : 2) > quint64(fileSize);
 }
 
-// The region's pixels by whichever of the two routes reads the file's kind.
-QString readPixels(TIFF *tif, Session &session, const Layout &layout, const SampleKind &kind, StoredPicture &out)
-{
-    return kind.colours ? readStoredSamples(tif, session, layout, kind, out) : readThroughRgba(tif, session, layout, out);
-}
-
-// Address space for a picture's pixels, whose memory the kernel gives a page
-// at a time as it is first written. Where the system has them, its pages are
-// large ones: giving a page costs the kernel about the same whatever its
-// size, and a band of 6000-pixel rows written into fresh 4 KiB pages cost more
-// in their giving (about 20 us a page on the machine of docs/limits.md) than
-// in its decode. A large page is held whole once any row in it is written,
-// a few rows ahead of the bands decoded; the end that does not fill one
-// keeps small pages, so that what is held never exceeds the picture's size.
-class PixelSpace
-{
-public:
-    explicit PixelSpace(size_t bytes)
-    {
-        constexpr size_t LargePage = 2 * 1024 * 1024;
-        m_mapped = bytes + LargePage;
-        m_mapping = mmap(nullptr, m_mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (m_mapping == MAP_FAILED)
-            return;
-        const auto at = reinterpret_cast<quintptr>(m_mapping);
-        m_start = static_cast<uchar *>(m_mapping) + ((LargePage - at % LargePage) % LargePage);
-        if (bytes >= LargePage)
-            madvise(m_start, bytes / LargePage * LargePage, MADV_HUGEPAGE);
-    }
-    ~PixelSpace()
-    {
-        if (m_mapping != MAP_FAILED)
-            munmap(m_mapping, m_mapped);
-    }
-    PixelSpace(const PixelSpace &) = delete;
-    PixelSpace &operator=(const PixelSpace &) = delete;
-
-    // Null where the address space could not be had.
-    uchar *start() const { return m_start; }
-
-private:
-    void *m_mapping = MAP_FAILED;
-    size_t m_mapped = 0;
-    uchar *m_start = nullptr;
-};
-
-// The picture in bands, each a row of strips or tiles in the format its
-// pixels are given in, with libtiff's handle left open on a file of its own.
-// A band is decoded from the left, as far as a part needs (a strip is always
-// the picture's width, tiles one at a time), and complete() decodes the rest
-// from the top while the picture is shown. A part within what is decoded
-// costs only its copy, one elsewhere the strips or tiles under it that are
-// not yet (the bottom right its own, not those above). The bands lie in the
-// whole picture's address space, whose memory is taken as they are decoded,
-// so the whole kept is what the picture itself takes.
-class KeptBands final : public KeptInTurns
-{
-public:
-    // `opened`: the picture as the file describes it, before any pixels.
-    KeptBands(std::unique_ptr<Session> session, TiffHandle tif, const Layout &layout, const SampleKind &kind,
-              const StoredPicture &opened)
-        : m_session(std::move(session)), m_tif(std::move(tif)), m_layout(layout), m_kind(kind)
-        , m_format(pixelFormat(layout, kind, opened.iccProfile)), m_described(opened)
-        , m_rowBytes(qsizetype(layout.width) * (QImage::toPixelFormat(m_format).bitsPerPixel() / 8))
-        , m_space(size_t(m_rowBytes) * layout.height)
-        , m_bands((layout.height + layout.chunkHeight - 1) / layout.chunkHeight)
-    {
-        m_described.pixels = QImage();
-    }
-
-    // False where there is no address space for the picture.
-    bool usable() const { return m_space.start(); }
-
-    // The region read alone, as a picture that keeps nothing is read: a
-    // strip or tile beside the region that cannot be decoded does not stop
-    // the picture from opening.
-    QString readAlone(StoredPicture &out)
-    {
-        m_session->error.clear();
-        return readPixels(m_tif.get(), *m_session, m_layout, m_kind, out);
-    }
-
-    // The file the decode goes on reading, once the open is done with its own.
-    void keepReading(std::unique_ptr<QFile> file)
-    {
-        m_file = std::move(file);
-        m_session->file = m_file.get();
-        finishIfDone();
-    }
-
-private:
-    struct Band
-    {
-        quint32 columns = 0;  // decoded from the left, whole strips or tiles at a time
-        QString failure;      // why it cannot be decoded, once that is known
-    };
-
-    QString readRegion(StoredPicture &out) override
-    {
-        const int first = out.region.top() / int(m_layout.chunkHeight);
-        const int last = out.region.bottom() / int(m_layout.chunkHeight);
-        for (int band = first; band <= last; ++band) {
-            if (QString failure = decode(size_t(band), quint32(out.region.right()) + 1); !failure.isEmpty())
-                return failure;
-        }
-        if (QString refusal = out.allocate(m_format); !refusal.isEmpty())
-            return refusal;
-        const qsizetype pixelBytes = m_rowBytes / qsizetype(m_layout.width);
-        for (int y = out.region.top(); y <= out.region.bottom(); ++y)
-            std::memcpy(out.pixels.scanLine(y - out.region.top()),
-                        m_space.start() + m_rowBytes * y + pixelBytes * out.region.left(),
-                        size_t(pixelBytes * out.region.width()));
-        out.model = m_model;
-        out.iccProfile = m_profile;
-        return {};
-    }
-
-    bool step(const std::atomic<bool> *stop) override
-    {
-        // A step is what a move waits for at most: a few tiles, a strip, or
-        // small strips together, of about 4 ms here.
-        constexpr qint64 StepPixels = 200'000;
-        qint64 pixels = 0;
-        while (m_tif && m_next < m_bands.size() && pixels < StepPixels) {
-            if (stop && stop->load(std::memory_order_relaxed))
-                return false;
-            const Band &band = m_bands[m_next];
-            if (band.columns == m_layout.width || !band.failure.isEmpty()) {
-                ++m_next;
-                continue;
-            }
-            const qint64 rows = bandRows(m_next);
-            const qint64 chunks = std::max<qint64>(1, (StepPixels - pixels) / (qint64(m_layout.chunkWidth) * rows));
-            const quint32 from = band.columns;
-            const auto until = quint32(std::min<qint64>(m_layout.width, from + chunks * m_layout.chunkWidth));
-            decode(m_next, until);
-            pixels += qint64(until - from) * rows;
-        }
-        return bool(m_tif);
-    }
-
-    quint32 bandRows(size_t index) const
-    {
-        return std::min(m_layout.chunkHeight, m_layout.height - quint32(index) * m_layout.chunkHeight);
-    }
-
-    // Decodes band `index` from the left up to column `until` at least,
-    // where it is not yet; returns why it cannot be had.
-    QString decode(size_t index, quint32 until)
-    {
-        Band &band = m_bands[index];
-        until = quint32(std::min<qint64>(m_layout.width, qint64(m_layout.firstChunkX(until - 1)) + m_layout.chunkWidth));
-        if (band.columns >= until || !band.failure.isEmpty())
-            return band.failure;
-        const quint32 top = quint32(index) * m_layout.chunkHeight;
-        const int rows = int(bandRows(index));
-        const qsizetype pixelBytes = m_rowBytes / qsizetype(m_layout.width);
-        StoredPicture piece = m_described;
-        piece.region = QRect(int(band.columns), int(top), int(until - band.columns), rows);
-        piece.pixels = QImage(m_space.start() + m_rowBytes * top + pixelBytes * band.columns, piece.region.width(),
-                              rows, m_rowBytes, m_format);
-        // A band's damage is its own: the others still decode.
-        m_session->error.clear();
-        band.failure = readPixels(m_tif.get(), *m_session, m_layout, m_kind, piece);
-        if (band.failure.isEmpty()) {
-            addBytes(pixelBytes * piece.region.width() * rows);
-            band.columns = until;
-            m_model = piece.model;
-            m_profile = piece.iccProfile;
-        }
-        if (!band.failure.isEmpty() || band.columns == m_layout.width) {
-            ++m_settled;
-            finishIfDone();
-        }
-        return band.failure;
-    }
-
-    // Once every band is at hand, or known to fail, the handle, the file and
-    // the read's buffers are of no more use; until the open hands its file
-    // over, the open may still read the region alone through them.
-    void finishIfDone()
-    {
-        if (m_settled < m_bands.size() || !m_file)
-            return;
-        m_tif.reset();
-        m_file.reset();
-        m_session.reset();
-        if (std::all_of(m_bands.begin(), m_bands.end(), [](const Band &band) { return band.failure.isEmpty(); }))
-            setComplete();
-    }
-
-    std::unique_ptr<Session> m_session;
-    std::unique_ptr<QFile> m_file;
-    TiffHandle m_tif;  // null once every band is decoded or failed
-    Layout m_layout;
-    SampleKind m_kind;
-    QImage::Format m_format;
-    StoredPicture m_described;
-    ColourModel m_model = ColourModel::Rgb;  // as the bands' pixels are given
-    QByteArray m_profile;                    // ... and their profile (none once CIELab is sRGB)
-    qsizetype m_rowBytes;
-    PixelSpace m_space;
-    std::vector<Band> m_bands;
-    size_t m_settled = 0;  // bands decoded or failed
-    size_t m_next = 0;     // the first band complete() has not yet gone past
-};
-
 } // namespace
 
 QString readTiff(QIODevice &file, const QRect &wanted, StoredPicture &out)
 {
-    // On the heap, so that a picture whose decode is kept hands them over.
-    auto sessionOwned = std::make_unique<Session>();
-    Session &session = *sessionOwned;
+    Session session;
     session.file = &file;
     session.fileSize = file.size();
     if (!file.seek(0))
@@ -814,29 +534,8 @@ QString readTiff(QIODevice &file, const QRect &wanted, StoredPicture &out)
         out.iccProfile = QByteArray(static_cast<const char *>(profile), int(profileSize));
 
     const SampleKind kind = sampleKindOf(tif.get(), layout);
-    // A picture within what is kept while it is shown keeps its bands, so
-    // that a move decodes no strip or tile a second time, where a strip or
-    // tile is small enough that decoding the corner's whole costs the open
-    // little more than the corner: a picture of a few tall strips is read as
-    // one that keeps nothing, and read whole after it is shown.
-    const qint64 pixels = qint64(layout.width) * layout.height;
-    const qint64 pixelBytes = QImage::toPixelFormat(pixelFormat(layout, kind, out.iccProfile)).bitsPerPixel() / 8;
-    const bool keepBands = out.region.size() != out.size && layout.chunkHeight > 0
-        && pixels <= MemoryRule::KeptPixels && pixels * pixelBytes <= MemoryRule::KeptBytes
-        && qint64(layout.chunkWidth) * layout.chunkHeight <= ChunkPixels && qobject_cast<QFile *>(&file);
-    if (!keepBands)
-        return readPixels(tif.get(), session, layout, kind, out);
-
-    auto bands = std::make_shared<KeptBands>(std::move(sessionOwned), std::move(tif), layout, kind, out);
-    if (bands->usable() && bands->read(out).isEmpty()) {
-        // Where the file cannot be had again, a move reads it afresh instead.
-        if (std::unique_ptr<QFile> ownFile = ownCopy(file)) {
-            bands->keepReading(std::move(ownFile));
-            out.kept = bands;
-        }
-        return {};
-    }
-    return bands->readAlone(out);
+    return kind.colours ? readStoredSamples(tif.get(), session, layout, kind, out)
+                        : readThroughRgba(tif.get(), session, layout, out);
 }
 
 } // namespace picture

@@ -1,18 +1,14 @@
 #include "ByteReader.h"
 #include "KeptDecode.h"
-#include "KeptInTurns.h"
 #include "Orientation.h"
-#include "OwnFile.h"
 #include "Readers.h"
 #include "Reasons.h"
 #include "RgbProfile.h"
 
-#include <QFile>
 #include <QIODevice>
 
 #include <png.h>
 
-#include <atomic>
 #include <cmath>
 #include <csetjmp>
 #include <cstring>
@@ -178,17 +174,6 @@ void keep(const png_byte *row, int left, int width, bool deep, uchar *line)
     }
 }
 
-// The region of kept rows, as libpng gives them, into `out`'s pixels.
-QString copyRegion(const std::vector<std::unique_ptr<png_byte[]>> &rows, bool deep, StoredPicture &out)
-{
-    if (QString refusal = out.allocate(deep ? QImage::Format_RGBA64 : QImage::Format_ARGB32); !refusal.isEmpty())
-        return refusal;
-    for (int y = 0; y < out.region.height(); ++y)
-        keep(rows[size_t(out.region.top() + y)].get(), out.region.left(), out.region.width(), deep,
-             out.pixels.scanLine(y));
-    return {};
-}
-
 // An interlaced picture's rows, every pass read into them: its whole decode.
 class KeptRows final : public KeptDecode
 {
@@ -198,7 +183,12 @@ public:
 
     QString read(StoredPicture &out) override
     {
-        return copyRegion(m_rows, m_deep, out);
+        if (QString refusal = out.allocate(m_deep ? QImage::Format_RGBA64 : QImage::Format_ARGB32); !refusal.isEmpty())
+            return refusal;
+        for (int y = 0; y < out.region.height(); ++y)
+            keep(m_rows[size_t(out.region.top() + y)].get(), out.region.left(), out.region.width(), m_deep,
+                 out.pixels.scanLine(y));
+        return {};
     }
     qint64 bytes() const override { return m_rowBytes * qint64(m_rows.size()); }
 
@@ -206,107 +196,6 @@ private:
     std::vector<std::unique_ptr<png_byte[]>> m_rows;
     qint64 m_rowBytes;
     bool m_deep;
-};
-
-// A row of `bytes`, or null where memory is short.
-std::unique_ptr<png_byte[]> newRow(qint64 bytes)
-{
-    return std::unique_ptr<png_byte[]>(new (std::nothrow) png_byte[size_t(bytes)]());
-}
-
-// A plain picture's rows from the top down to the last one decoded, with the
-// decoder left after it and a file of its own: a part within them costs only
-// its copy, a part further down the rows up to it, and complete() decodes the
-// rest while the picture is shown. Reading the file again from row 0 for a
-// part, as a plain picture is otherwise read, is what makes moving before the
-// whole is at hand slow.
-class KeptStream final : public KeptInTurns
-{
-public:
-    // `decoder` left after row `decoded` - 1 of `rows`, reading `file`.
-    KeptStream(std::unique_ptr<QFile> file, std::unique_ptr<Session> session, std::unique_ptr<Png> decoder,
-               std::vector<std::unique_ptr<png_byte[]>> rows, int decoded, qint64 rowBytes, bool deep)
-        : m_file(std::move(file)), m_session(std::move(session)), m_decoder(std::move(decoder))
-        , m_rows(std::move(rows)), m_decoded(decoded), m_rowBytes(rowBytes), m_deep(deep)
-    {
-        addBytes(rowBytes * decoded);
-        m_session->file = m_file.get();
-        if (m_decoded == int(m_rows.size()))
-            finish();
-    }
-
-private:
-    QString readRegion(StoredPicture &out) override
-    {
-        if (QString failure = decodeTo(out.region.bottom() + 1, nullptr); !failure.isEmpty())
-            return failure;
-        return copyRegion(m_rows, m_deep, out);
-    }
-
-    bool step(const std::atomic<bool> *stop) override
-    {
-        if (m_decoded >= int(m_rows.size()) || !m_decoder)
-            return false;
-        // A step is what a move waits for at most, under 2 ms of 6000-pixel rows.
-        const qint64 rows = std::max<qint64>(1, 100'000 / std::max<qint64>(1, m_rowBytes / 4));
-        decodeTo(int(std::min<qint64>(qint64(m_rows.size()), m_decoded + rows)), stop);
-        return true;
-    }
-
-    // Decodes the rows down to `end`; returns why the rows there cannot be had.
-    QString decodeTo(int end, const std::atomic<bool> *stop)
-    {
-        if (end <= m_decoded)
-            return {};
-        if (!m_decoder)
-            return m_failure;
-        bool allocated = true;
-        const bool decoded = guarded(m_decoder->png, [&] {
-            for (; m_decoded < end; ++m_decoded) {
-                if (stop && stop->load(std::memory_order_relaxed))
-                    return;
-                // Owned by m_rows before libpng may leave by longjmp.
-                std::unique_ptr<png_byte[]> &row = m_rows[size_t(m_decoded)];
-                row = newRow(m_rowBytes);
-                if (!row) {
-                    allocated = false;
-                    png_error(m_decoder->png, "out of memory");
-                }
-                addBytes(m_rowBytes);
-                png_read_row(m_decoder->png, row.get(), nullptr);
-            }
-        });
-        if (!decoded) {
-            // The file read from row 0 says what is wrong below here, as it
-            // would have said it had this part been opened first.
-            m_failure = !allocated ? reasons::noMemory()
-                : m_session->cutShort ? reasons::incomplete()
-                                      : reasons::damaged(QStringLiteral("PNG"), m_session->failure);
-            m_decoder.reset();
-            m_file.reset();
-            return m_failure;
-        }
-        if (m_decoded == int(m_rows.size()))
-            finish();
-        return {};
-    }
-
-    // Every row is at hand: the decoder and the file are of no more use.
-    void finish()
-    {
-        m_decoder.reset();
-        m_file.reset();
-        setComplete();
-    }
-
-    std::unique_ptr<QFile> m_file;
-    std::unique_ptr<Session> m_session;
-    std::unique_ptr<Png> m_decoder;  // null once every row is decoded, or decoding failed
-    std::vector<std::unique_ptr<png_byte[]>> m_rows;
-    int m_decoded;  // rows above it are at hand
-    qint64 m_rowBytes;
-    bool m_deep;
-    QString m_failure;
 };
 
 } // namespace
@@ -326,12 +215,9 @@ QString readPng(QIODevice &file, const QRect &wanted, StoredPicture &out)
         }
     }
 
-    // On the heap, so that a picture whose decode is kept hands them over.
-    auto sessionOwned = std::make_unique<Session>();
-    Session &session = *sessionOwned;
+    Session session;
     session.file = &file;
-    auto pngOwned = std::make_unique<Png>(session);
-    Png &png = *pngOwned;
+    Png png(session);
     if (!png.info)
         return reasons::noMemory();
     png_set_read_fn(png.png, &session, readBytes);
@@ -371,15 +257,11 @@ QString readPng(QIODevice &file, const QRect &wanted, StoredPicture &out)
     // while it is shown, which the rule bounds by its own limit. An interlaced
     // picture within that limit keeps all its rows, every pass read through,
     // so that any other part costs no second decode: each row is allocated
-    // when the first pass that reaches it has brought its data. A plain
-    // picture within it keeps the rows it decodes, and its decoder, in the
-    // same way.
+    // when the first pass that reaches it has brought its data.
     const qint64 rowBytes = width * (deep ? 8 : 4);
     const bool keptWhole = out.region.size() == out.size && width * height <= MemoryRule::KeptPixels;
-    const bool keepable = !keptWhole && width * height <= MemoryRule::KeptPixels
+    const bool keepRows = interlaced && !keptWhole && width * height <= MemoryRule::KeptPixels
         && rowBytes * height <= MemoryRule::KeptBytes;
-    const bool keepRows = interlaced && keepable;
-    const bool keepStream = !interlaced && keepable && qobject_cast<QFile *>(&file);
     const qint64 memory =
         width * 8 * 2 + rowBytes * (1 + (interlaced && !keptWhole && !keepRows ? out.region.height() : 0));
     if (QString refusal = MemoryRule::onTrust(width, height, memory); !refusal.isEmpty())
@@ -387,7 +269,7 @@ QString readPng(QIODevice &file, const QRect &wanted, StoredPicture &out)
 
     std::vector<png_byte> scratch(size_t(rowBytes), 0);
     std::vector<png_byte> kept(interlaced && !keepRows ? size_t(rowBytes) * size_t(out.region.height()) : 0, 0);
-    std::vector<std::unique_ptr<png_byte[]>> rows(keepRows || keepStream ? size_t(height) : 0);
+    std::vector<std::unique_ptr<png_byte[]>> rows(keepRows ? size_t(height) : 0);
     bool rowsAllocated = true;
     if (QString refusal = out.allocate(deep ? QImage::Format_RGBA64 : QImage::Format_ARGB32); !refusal.isEmpty())
         return refusal;
@@ -402,21 +284,11 @@ QString readPng(QIODevice &file, const QRect &wanted, StoredPicture &out)
         if (png_get_rowbytes(png.png, png.info) != size_t(rowBytes))
             png_error(png.png, "unexpected row layout");
         if (!interlaced) {
-            // Stops after the last shown row: the rest is decoded only when
-            // wanted, by the kept decode.
+            // Stops after the last shown row: the rest is never decoded.
             for (int y = 0; y <= region.bottom(); ++y) {
-                png_bytep into = scratch.data();
-                if (keepStream) {
-                    rows[size_t(y)] = newRow(rowBytes);
-                    if (!rows[size_t(y)]) {
-                        rowsAllocated = false;
-                        png_error(png.png, "out of memory");
-                    }
-                    into = rows[size_t(y)].get();
-                }
-                png_read_row(png.png, into, nullptr);
+                png_read_row(png.png, scratch.data(), nullptr);
                 if (y >= region.top())
-                    keep(into, region.left(), region.width(), deep, pixels.scanLine(y - region.top()));
+                    keep(scratch.data(), region.left(), region.width(), deep, pixels.scanLine(y - region.top()));
             }
             return;
         }
@@ -430,7 +302,7 @@ QString readPng(QIODevice &file, const QRect &wanted, StoredPicture &out)
                 if (keepRows) {
                     std::unique_ptr<png_byte[]> &row = rows[size_t(y)];
                     if (!row && PNG_ROW_IN_INTERLACE_PASS(y, pass)) {
-                        row = newRow(rowBytes);
+                        row.reset(new (std::nothrow) png_byte[size_t(rowBytes)]());
                         if (!row) {
                             rowsAllocated = false;
                             png_error(png.png, "out of memory");
@@ -454,10 +326,6 @@ QString readPng(QIODevice &file, const QRect &wanted, StoredPicture &out)
     }
     if (keepRows)
         out.kept = std::make_shared<KeptRows>(std::move(rows), rowBytes, deep);
-    // Where the file cannot be had again, a move reads it afresh instead.
-    if (std::unique_ptr<QFile> ownFile = keepStream ? ownCopy(file) : nullptr)
-        out.kept = std::make_shared<KeptStream>(std::move(ownFile), std::move(sessionOwned), std::move(pngOwned),
-                                                std::move(rows), region.bottom() + 1, rowBytes, deep);
     return {};
 }
 

@@ -15,8 +15,6 @@ public:
 
     Loaded part(const QRect &wanted) override;
     qint64 bytes() const override { return m_stored.kept->bytes(); }
-    void complete(const std::atomic<bool> *stop) override { m_stored.kept->complete(stop); }
-    bool complete() const override { return m_stored.kept->complete(); }
 
 private:
     QString m_path;

@@ -50,8 +50,6 @@ struct HeifPrimary::Boxes
 
 HeifPrimary::HeifPrimary() : m_boxes(std::make_unique<Boxes>()) {}
 
-HeifPrimary::HeifPrimary(HeifPrimary &&) noexcept = default;
-
 HeifPrimary::~HeifPrimary() = default;
 
 HeifPrimary::Kind HeifPrimary::read(QIODevice &file)

@@ -36,7 +36,6 @@ public:
     };
 
     HeifPrimary();
-    HeifPrimary(HeifPrimary &&) noexcept;
     ~HeifPrimary();
 
     Kind read(QIODevice &file);

@@ -33,18 +33,8 @@ void ShownPicture::showFile(const QString &path, const picture::Loaded &loaded)
         // Taken before the read starts, so that a change while it reads shows too.
         m_stamp = stampOf(path);
         m_decoded = loaded.decoded;
-        if (m_decoded) {
-            if (!m_decoded->complete()) {
-                // The decode the open left goes on to the bottom while the
-                // picture is shown, in place of reading the file whole again.
-                m_stopCompletion = std::make_shared<std::atomic<bool>>(false);
-                m_reader.start([decoded = m_decoded, stop = m_stopCompletion] {
-                    if (!*stop)
-                        decoded->complete(stop.get());
-                });
-            }
+        if (m_decoded)
             return;
-        }
         // A reader that decodes the whole picture for any part would, read at
         // once, decode it a second time for every such picture shown, moved
         // or not (a progressive JPEG's coefficients beside the kept picture):
@@ -112,9 +102,6 @@ QRect ShownPicture::placed(QPoint topLeft) const
 
 void ShownPicture::forget()
 {
-    if (m_stopCompletion)
-        *m_stopCompletion = true;
-    m_stopCompletion.reset();
     m_build.reset();
     m_decoded.reset();
     m_kept = QImage();
@@ -123,7 +110,7 @@ void ShownPicture::forget()
 
 bool ShownPicture::wholeAtHand() const
 {
-    return m_path.isEmpty() || (m_decoded && m_decoded->complete()) || !m_kept.isNull() || (m_build && m_build->ready() && !m_build->picture().isNull());
+    return m_path.isEmpty() || m_decoded || !m_kept.isNull() || (m_build && m_build->ready() && !m_build->picture().isNull());
 }
 
 qint64 ShownPicture::keptBytes() const

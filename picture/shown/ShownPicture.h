@@ -11,7 +11,6 @@
 #include <QThreadPool>
 
 #include <array>
-#include <atomic>
 #include <memory>
 
 class WholeBuild;
@@ -20,21 +19,17 @@ class WholeBuild;
 // picture at its own size, so a larger one is seen a part at a time. Picture
 // data given whole (a paste, the built-in picture) is kept whole. Of a file
 // of at most MemoryRule::KeptPixels, a whole decode its reader kept gives
-// every move its part; a plain PNG's, a still WebP's or a TIFF's reader keeps
-// its decode as far as it went, which goes on to the bottom in a thread of
-// its own after it is shown and as far as a move needs before that. Any other
-// such file is read whole once, in a thread of its own, after it is shown,
-// and until then a move reads its part from the file. A file whose reader
-// decodes it whole for any part and did not keep that decode is read whole
-// at the first move instead, which waits for it.
+// every move its part; any other such file is read whole once, in a thread of
+// its own, after it is shown, and until then a move reads its part from the
+// file. A file whose reader decodes it whole for any part and did not keep
+// that decode is read whole at the first move instead, which waits for it.
 class ShownPicture
 {
 public:
     // `keptPixels`: the most pixels of a file kept whole; with 0 every move reads the file.
     explicit ShownPicture(QSize shownArea, qint64 keptPixels = picture::MemoryRule::KeptPixels);
-    // Stops a read of the whole picture at its next read of the file, or the
-    // decode's completion at its next few rows, and waits for it to end:
-    // nothing runs on into what the program frees.
+    // Stops a read of the whole picture at its next read of the file, and
+    // waits for it to end: nothing runs on into what the program frees.
     ~ShownPicture();
     ShownPicture(const ShownPicture &) = delete;
     ShownPicture &operator=(const ShownPicture &) = delete;
@@ -82,6 +77,5 @@ private:
     bool m_waitForBuild = false;  // the first move reads the whole and waits for it
     Stamp m_stamp{};
     std::shared_ptr<picture::Decoded> m_decoded;  // the reader's, while the file is unchanged
-    std::shared_ptr<std::atomic<bool>> m_stopCompletion;  // set to stop completing m_decoded
     QImage m_kept;    // the whole file, once read and while it is unchanged
 };

@@ -1,10 +1,7 @@
-#include "KeptInTurns.h"
 #include "Orientation.h"
-#include "OwnFile.h"
 #include "Readers.h"
 #include "Reasons.h"
 
-#include <QFile>
 #include <QIODevice>
 #include <QtEndian>
 
@@ -12,7 +9,6 @@
 #include <webp/demux.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -146,31 +142,6 @@ QString refusal(VP8StatusCode status)
     }
 }
 
-// Gives the decoder `amount` more of the deferred coded data, `frame` ending
-// with it, reading it from `file` first unless that is null (the data then
-// being read already).
-VP8StatusCode feed(WebPIDecoder *decoder, QIODevice *file, FileBytes &bytes, Deferred &deferred,
-                   const WebPData &frame, qint64 amount)
-{
-    const qint64 next = std::min(deferred.to, deferred.readTo + amount);
-    if (file && !bytes.read(*file, deferred.readTo, next))
-        return VP8_STATUS_NOT_ENOUGH_DATA;
-    deferred.readTo = next;
-    const VP8StatusCode status =
-        WebPIUpdate(decoder, frame.bytes, size_t(bytes.data() + deferred.readTo - frame.bytes));
-    // All of the data given, and the decoder still asks for more: the
-    // picture's data ends before the picture does.
-    return status == VP8_STATUS_SUSPENDED && deferred.readTo == deferred.to ? VP8_STATUS_NOT_ENOUGH_DATA : status;
-}
-
-// `frame`'s data ends with the coded data deferred, which is then read as
-// the decoder asks for it.
-bool readAsDecoded(const FileBytes &bytes, const Deferred &deferred, const WebPData &frame)
-{
-    return deferred.from >= 0 && frame.bytes + frame.size == bytes.data() + deferred.to
-        && frame.bytes <= bytes.data() + deferred.from;
-}
-
 // Decodes `frame`, whose data ends with the coded data deferred, reading
 // that as the decoder asks for more, until it has the crop `config` asks for.
 VP8StatusCode decodeAsRead(QIODevice &file, FileBytes &bytes, Deferred &deferred, const WebPData &frame,
@@ -179,9 +150,18 @@ VP8StatusCode decodeAsRead(QIODevice &file, FileBytes &bytes, Deferred &deferred
     const Decoder decoder(WebPIDecode(nullptr, 0, &config), WebPIDelete);
     if (!decoder)
         return VP8_STATUS_OUT_OF_MEMORY;
-    const qint64 amount = std::max(LeastFeed, (deferred.to - deferred.from) / 8);
+    const qint64 feed = std::max(LeastFeed, (deferred.to - deferred.from) / 8);
     for (;;) {
-        const VP8StatusCode status = feed(decoder.get(), &file, bytes, deferred, frame, amount);
+        const qint64 next = std::min(deferred.to, deferred.readTo + feed);
+        if (!bytes.read(file, deferred.readTo, next))
+            return VP8_STATUS_NOT_ENOUGH_DATA;
+        deferred.readTo = next;
+        const VP8StatusCode status =
+            WebPIUpdate(decoder.get(), frame.bytes, size_t(bytes.data() + deferred.readTo - frame.bytes));
+        // All of the data given, and the decoder still asks for more: the
+        // picture's data ends before the picture does.
+        if (status == VP8_STATUS_SUSPENDED && deferred.readTo == deferred.to)
+            return VP8_STATUS_NOT_ENOUGH_DATA;
         if (status != VP8_STATUS_SUSPENDED)
             return status;
     }
@@ -224,7 +204,8 @@ QString decodePart(QIODevice &file, FileBytes &bytes, Deferred &deferred, const 
         config.output.u.RGBA.size = rgba.size();
     }
     // Where the frame's data is not the part deferred, that is read first.
-    const bool deferredHere = readAsDecoded(bytes, deferred, frame);
+    const bool deferredHere =
+        frame.bytes + frame.size == bytes.data() + deferred.to && frame.bytes <= bytes.data() + deferred.from;
     if (!deferredHere && deferred.readTo < deferred.to) {
         if (!bytes.read(file, deferred.readTo, deferred.to))
             return reasons::incomplete();
@@ -248,174 +229,6 @@ QString decodePart(QIODevice &file, FileBytes &bytes, Deferred &deferred, const 
     return {};
 }
 
-// A still picture decoded at its full width into the whole picture, with
-// the decoder left after the rows decoded so far and the coded data fed to
-// it so far: a part within those rows costs only its copy, a part further
-// down the rows up to it, and complete() decodes the rest while the picture
-// is shown, a few rows at a time, so that it stops soon when told to. Read
-// afresh, a part costs every row above it, which is what made the first
-// moves over a lossless picture slow; read whole in one call, a lossy
-// picture could not be stopped.
-class KeptFullWidth final : public KeptInTurns
-{
-public:
-    // How the coded data reaches the decoder.
-    struct Coding
-    {
-        // Read as it is fed (a lossless picture's data), from the file given
-        // and then from its own; else read already (a lossy one's).
-        bool readAsFed = false;
-        // Until the first rows are decoded, 1 / firstFeedPart of the data is
-        // fed at a time: libwebp wants an eighth of a lossless picture's data
-        // before it reads the codes, and a lossy picture's first partition
-        // (its modes) whole, whose size is not known here, fed in 32nds so as
-        // not to reach far past it.
-        int firstFeedPart = 8;
-        // What the decoder holds for each row decoded beside the rows given:
-        // a lossless decoder's own picture of every pixel, as any may be
-        // referred back to, or a lossy one's alpha plane.
-        int decoderBytesPerPixel = 0;
-    };
-
-    // Decodes `frame`, the whole of a still picture, into `whole`, in
-    // Format_ARGB32 at the picture's size; the frame's data ends with the
-    // coded data `deferred` delimits.
-    KeptFullWidth(QIODevice &file, std::unique_ptr<FileBytes> bytes, const Deferred &deferred, const WebPData &frame,
-                  QImage whole, const Coding &coding)
-        : m_reading(coding.readAsFed ? &file : nullptr), m_bytes(std::move(bytes)), m_deferred(deferred)
-        , m_frame(frame), m_coding(coding), m_whole(std::move(whole)), m_decoder(nullptr, WebPIDelete)
-    {
-        if (!WebPInitDecoderConfig(&m_config)) {
-            m_failure = reasons::noMemory();
-            return;
-        }
-        m_config.output.colorspace = Q_BYTE_ORDER == Q_LITTLE_ENDIAN ? MODE_BGRA : MODE_ARGB;  // Format_ARGB32
-        m_config.output.is_external_memory = 1;
-        m_config.output.u.RGBA.rgba = m_whole.bits();
-        m_config.output.u.RGBA.stride = int(m_whole.bytesPerLine());
-        m_config.output.u.RGBA.size = size_t(m_whole.sizeInBytes());
-        // The decoder refers to m_config from now on.
-        m_decoder.reset(WebPIDecode(nullptr, 0, &m_config));
-        if (!m_decoder) {
-            m_failure = reasons::noMemory();
-            return;
-        }
-        m_base = m_deferred.readTo;
-        m_held = m_bytes->size() - (m_reading ? m_deferred.to - m_deferred.readTo : 0);
-        addBytes(m_held);
-    }
-
-    // Whether the decode goes on reading the file.
-    bool readsFile() const { return m_reading; }
-    // The file given is read no more, `file` from now on.
-    void keepFile(std::unique_ptr<QFile> file)
-    {
-        m_file = std::move(file);
-        m_reading = m_file.get();
-    }
-
-private:
-    QString readRegion(StoredPicture &out) override
-    {
-        if (QString failure = decodeTo(out.region.bottom() + 1); !failure.isEmpty())
-            return failure;
-        if (QString refusal = out.allocate(); !refusal.isEmpty())
-            return refusal;
-        for (int y = 0; y < out.region.height(); ++y)
-            std::memcpy(out.pixels.scanLine(y), m_whole.constScanLine(out.region.top() + y) + 4 * out.region.left(),
-                        4 * size_t(out.region.width()));
-        return {};
-    }
-
-    bool step(const std::atomic<bool> *) override
-    {
-        if (!m_decoder)
-            return false;
-        // A step is what a move waits for at most: about 8 rows of 6000
-        // pixels, 3 ms here, besides the up to 8 rows libwebp decodes again
-        // from its last checkpoint at each feed of a lossless picture.
-        feedFor(std::max(1, 50'000 / m_whole.width()));
-        return true;
-    }
-
-    // Decodes the rows down to `end`; returns why the rows there cannot be had.
-    QString decodeTo(int end)
-    {
-        while (m_rows < end) {
-            if (!m_decoder)
-                return m_failure;
-            // As many rows again as libwebp emits at a time, so that one
-            // feed mostly does.
-            feedFor(end - m_rows + 16);
-        }
-        return {};
-    }
-
-    // Feeds the decoder the coded data of about `rows` more rows, judged by
-    // the data the rows so far took: a picture's rows differ widely in
-    // cost, and a feed that reaches far decodes all it reaches.
-    void feedFor(int rows)
-    {
-        const qint64 amount = std::max(LeastStep, m_rows == 0
-                                                      ? (m_deferred.to - m_deferred.from) / m_coding.firstFeedPart
-                                                      : (m_deferred.readTo - m_base) * rows / m_rows);
-        const qint64 before = m_deferred.readTo;
-        const VP8StatusCode status = feed(m_decoder.get(), m_reading, *m_bytes, m_deferred, m_frame, amount);
-        if (m_reading) {
-            m_held += m_deferred.readTo - before;
-            addBytes(m_deferred.readTo - before);
-        }
-        if (status != VP8_STATUS_SUSPENDED && status != VP8_STATUS_OK) {
-            m_failure = refusal(status);
-            release();
-            return;
-        }
-        int lastY = 0;
-        if (WebPIDecGetRGB(m_decoder.get(), &lastY, nullptr, nullptr, nullptr) && lastY > m_rows) {
-            // The data before the first rows decoded is not theirs alone.
-            if (m_rows == 0)
-                m_base = before;
-            const qint64 grown = qint64(lastY - m_rows) * m_coding.decoderBytesPerPixel * m_whole.width();
-            m_held += grown;
-            addBytes(grown + qint64(lastY - m_rows) * m_whole.bytesPerLine());
-            m_rows = lastY;
-        }
-        if (status == VP8_STATUS_OK) {
-            release();
-            setComplete();
-        }
-    }
-
-    // What only decoding needs.
-    void release()
-    {
-        m_decoder.reset();
-        m_bytes.reset();
-        m_file.reset();
-        m_reading = nullptr;
-        addBytes(-m_held);
-        m_held = 0;
-    }
-
-    // Only so that a feed is never empty: a plain picture's rows may take a
-    // few bytes each.
-    static constexpr qint64 LeastStep = 64;
-
-    QIODevice *m_reading;  // null where the data is read already
-    std::unique_ptr<QFile> m_file;
-    std::unique_ptr<FileBytes> m_bytes;
-    Deferred m_deferred;
-    WebPData m_frame;  // within m_bytes
-    Coding m_coding;
-    QImage m_whole;
-    WebPDecoderConfig m_config;
-    Decoder m_decoder;  // null once every row is decoded, or decoding failed
-    int m_rows = 0;     // rows above it are decoded
-    qint64 m_base = 0;  // where the coded data of the rows decoded starts
-    qint64 m_held = 0;  // of bytes(), what only decoding needs
-    QString m_failure;
-};
-
 } // namespace
 
 QString readWebp(QIODevice &file, const QRect &wanted, StoredPicture &out)
@@ -427,9 +240,7 @@ QString readWebp(QIODevice &file, const QRect &wanted, StoredPicture &out)
                                            &features) == VP8_STATUS_OK;
         return MemoryRule::onTrust(known ? features.width : 0, known ? features.height : 0, file.size());
     }
-    // On the heap, so that a picture whose decode is kept hands them over.
-    auto bytesOwned = std::make_unique<FileBytes>(file.size());
-    FileBytes &bytes = *bytesOwned;
+    FileBytes bytes(file.size());
     if (!bytes.data())
         return reasons::noMemory();
     Deferred deferred;
@@ -456,7 +267,6 @@ QString readWebp(QIODevice &file, const QRect &wanted, StoredPicture &out)
     const WebPData fragment = frame.fragment;
     const QRect frameRect(frame.x_offset, frame.y_offset, frame.width, frame.height);
     const bool complete = frame.complete;
-    const bool still = !(WebPDemuxGetI(demux.get(), WEBP_FF_FORMAT_FLAGS) & ANIMATION_FLAG);
     WebPBitstreamFeatures frameFeatures;
     const bool lossyAlpha = frame.has_alpha
         && WebPGetFeatures(frame.fragment.bytes, frame.fragment.size, &frameFeatures) == VP8_STATUS_OK
@@ -473,43 +283,6 @@ QString readWebp(QIODevice &file, const QRect &wanted, StoredPicture &out)
         if (QString refusal = MemoryRule::onTrust(out.size.width(), out.size.height(), file.size() + alpha);
             !refusal.isEmpty())
             return refusal;
-    }
-
-    // A still picture within the kept limits is decoded at its full width,
-    // and that decode is kept while the picture is shown, unless the part is
-    // the whole (read to be kept) or a lossless picture's file cannot be had
-    // again. Where memory is short for the whole, the part is decoded alone.
-    const qint64 pixels = qint64(out.size.width()) * out.size.height();
-    const bool lossless = readAsDecoded(bytes, deferred, fragment);
-    QImage whole;
-    if (still && frameRect == QRect(QPoint(0, 0), out.size) && out.region.size() != out.size
-        && pixels <= MemoryRule::KeptPixels && 4 * pixels <= MemoryRule::KeptBytes
-        && (lossless ? qobject_cast<QFile *>(&file) != nullptr : deferred.from < 0))
-        // Allocated, not written: its pages cost nothing until decoded into.
-        whole = QImage(out.size, QImage::Format_ARGB32);
-    if (!whole.isNull()) {
-        KeptFullWidth::Coding coding;
-        if (lossless) {
-            coding = {true, 8, 4};
-        } else {
-            // All of a lossy picture's data is read: it is fed a part at a time.
-            deferred.from = deferred.readTo = fragment.bytes - bytes.data();
-            deferred.to = deferred.from + qint64(fragment.size);
-            coding = {false, 32, lossyAlpha ? 1 : 0};
-        }
-        auto kept = std::make_shared<KeptFullWidth>(file, std::move(bytesOwned), deferred, fragment, std::move(whole),
-                                                    coding);
-        if (QString error = kept->read(out); !error.isEmpty())
-            return error;
-        // Where the file cannot be had again, a move reads it afresh instead.
-        if (kept->readsFile() && !kept->complete()) {
-            std::unique_ptr<QFile> ownFile = ownCopy(file);
-            if (!ownFile)
-                return {};
-            kept->keepFile(std::move(ownFile));
-        }
-        out.kept = std::move(kept);
-        return {};
     }
 
     if (QString refusal = out.allocate(); !refusal.isEmpty())
