@@ -1082,6 +1082,8 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--binary", required=True)
     parser.add_argument("--screenshot", metavar="PNG", help="write a screenshot instead of testing")
+    parser.add_argument("--shots", metavar="DIR",
+                        help="where a failure's screen is written (default: the binary's build folder)")
     parser.add_argument("groups", nargs="*", help="groups to run (default all): " + " ".join(GROUPS))
     args = parser.parse_args()
     end_cleanly_on_signals()
@@ -1091,6 +1093,7 @@ def main():
     if args.screenshot:
         make_screenshot(binary, args.screenshot)
         return 0
+    shots = os.path.abspath(args.shots) if args.shots else os.path.dirname(binary)
     failed = []
     for name in args.groups or list(GROUPS):
         if name not in GROUPS:
@@ -1120,7 +1123,7 @@ def main():
             failed.append(name)
             if last_screen[0] is not None:
                 shot = last_screen[0]
-                out = os.path.abspath("e2e-%s-failure.png" % name)
+                out = os.path.join(shots, "e2e-%s-failure.png" % name)
                 rows = [shot.data[y * shot.width * 3:(y + 1) * shot.width * 3] for y in range(shot.height)]
                 with open(out, "wb") as f:
                     f.write(png_bytes(shot.width, shot.height, [[tuple(r[i:i + 3]) for i in range(0, len(r), 3)] for r in rows]))
