@@ -227,28 +227,26 @@ QImage::Format keptFormat(int bits, const QByteArray &iccProfile)
     return bits > 8 && !iccProfile.isEmpty() ? QImage::Format_RGBA64 : QImage::Format_ARGB32;
 }
 
-// Keeps the calling thread on one of its processors while it lives. dav1d
-// sizes itself by the processors the thread that opens it may use, and with
-// more than one it decodes frames in parallel, keeping every coefficient of
-// the frame besides the frame (for a 4:4:4 picture as much again as its
+// Keeps the calling thread on the processor it is running on while it lives.
+// dav1d sizes itself by the processors the thread that opens it may use, and
+// with more than one it decodes frames in parallel, keeping every coefficient
+// of the frame besides the frame (for a 4:4:4 picture as much again as its
 // pixels); libheif 1.15 offers no way to set its threads. A still picture is
-// one frame, so it loses no parallel work that would matter.
+// one frame, so it loses no parallel work that would matter. The processor is
+// the one the thread is already on, not a fixed one: two decodes at once, in
+// the window's thread and the worker, run on two processors where there are.
 class OneProcessor
 {
 public:
     OneProcessor() : m_saved(sched_getaffinity(0, sizeof m_allowed, &m_allowed) == 0)
     {
-        if (!m_saved)
+        const int current = sched_getcpu();
+        if (!m_saved || current < 0 || current >= CPU_SETSIZE)
             return;
-        for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
-            if (CPU_ISSET(cpu, &m_allowed)) {
-                cpu_set_t one;
-                CPU_ZERO(&one);
-                CPU_SET(cpu, &one);
-                sched_setaffinity(0, sizeof one, &one);
-                return;
-            }
-        }
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        CPU_SET(current, &one);
+        sched_setaffinity(0, sizeof one, &one);
     }
     ~OneProcessor()
     {
