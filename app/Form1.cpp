@@ -84,6 +84,7 @@ Form1::Form1(QWidget *parent)
 {
     ui->setupUi(this);
     m_shown = std::make_unique<ShownPicture>(ui->Picture2->contentsRect().size());
+    // The built-in picture is in the box before the routes are laid.
     m_picture2About = ui->Picture2->accessibleDescription();
     ui->Picture2->setPicture(BuiltInPicture::image());
     m_shown->showImage(BuiltInPicture::image());
@@ -110,6 +111,11 @@ Form1::Form1(QWidget *parent)
 
 Form1::~Form1() = default;
 
+bool Form1::busy() const
+{
+    return m_shown->busy();
+}
+
 void Form1::route()
 {
     connect(ui->Command1, &CommandButton::clicked, this, &Form1::Command1_Click);
@@ -126,6 +132,9 @@ void Form1::route()
     connect(ui->Picture2, &PictureBox::KeyDown, this, &Form1::Picture2_KeyDown);
     for (PictureBox *box : {ui->Picture1, ui->Picture2, ui->Picture3, ui->Picture4, ui->Picture5, ui->Picture6})
         connect(box, &PictureBox::ContextMenu, this, [this, box](QPoint at) { Picture_ContextMenu(*box, at); });
+    connect(m_shown.get(), &ShownPicture::shown, this, &Form1::showInput);
+    connect(m_shown.get(), &ShownPicture::refused, this, [this](const QString &error) { MessageBox::warn(this, error); });
+    connect(m_shown.get(), &ShownPicture::busyChanged, this, &Form1::showBusy);
     auto *events = new WindowEvents(this);
     connect(events, &WindowEvents::KeyDown, this, &Form1::Form1_KeyDown);
     connect(events, &WindowEvents::DragDrop, this, &Form1::Form1_DragDrop);
@@ -242,17 +251,7 @@ void Form1::Form1_DragDrop(const TransferredPicture &data)
 
 void Form1::inputFile(const QString &path)
 {
-    picture::Loaded loaded;
-    {
-        const BusyCursor busy;
-        loaded = PictureInputModule::load(path, ui->Picture2->contentsRect().size());
-    }
-    if (!loaded.error.isEmpty()) {
-        MessageBox::warn(this, loaded.error);
-        return;
-    }
-    m_shown->showFile(path, loaded);
-    showInput(loaded.picture);
+    m_shown->open(path);
 }
 
 void Form1::inputTransferred(const TransferredPicture &data)
@@ -264,7 +263,6 @@ void Form1::inputTransferred(const TransferredPicture &data)
     else {
         // Kept whole, as a file stays on disk: the shown part may move over it.
         m_shown->showImage(data.image);
-        showInput(data.image.copy(m_shown->part()));
     }
 }
 
@@ -284,15 +282,17 @@ void Form1::showInput(const QImage &picture)
 // input does. A move that changes nothing clears nothing.
 void Form1::moveShownPart(QPoint topLeft)
 {
-    picture::Loaded moved;
-    {
-        const BusyCursor busy;
-        moved = m_shown->moveTo(topLeft);
-    }
-    if (!moved.error.isEmpty())
-        MessageBox::warn(this, moved.error);
-    else if (!moved.picture.isNull())
-        showInput(moved.picture);
+    m_shown->moveTo(topLeft);
+}
+
+// While a picture opens or a part is read, the window goes on answering:
+// the pointer says it is busy, and the commands act on what the boxes show.
+void Form1::showBusy(bool busy)
+{
+    if (busy)
+        m_busy.emplace();
+    else
+        m_busy.reset();
 }
 
 // The box's pixels say nothing of where they lie in a larger picture: screen

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "BusyCursor.h"
 #include "ChannelPlanes.h"
 
 #include <QKeyCombination>
@@ -7,6 +8,7 @@
 
 #include <initializer_list>
 #include <memory>
+#include <optional>
 
 class CommandButton;
 class PictureBox;
@@ -30,9 +32,12 @@ public:
     const colour::ChannelPlanes &planes() const { return m_planes; }
 
     // Image input of a file, as every way in that names a file takes it: the
-    // file dialog, the command line, a dropped or pasted file. A file it cannot
-    // show is refused with a message naming it, and nothing changes.
+    // file dialog, the command line, a dropped or pasted file. The picture
+    // arrives once the worker has read its corner; a file it cannot show is
+    // refused then with a message naming it, and nothing changes.
     void inputFile(const QString &path);
+    // A picture is opening or a part of it is being read.
+    bool busy() const;
 
 private:
     void route();
@@ -64,6 +69,7 @@ private:
     // picture's edges allow. A file that can no longer be read is refused
     // with a message, and nothing changes.
     void moveShownPart(QPoint topLeft);
+    void showBusy(bool busy);
     void describeShownPart();
     void copyPicture(const PictureBox &box);
     void savePicture(const PictureBox &box);
@@ -75,6 +81,7 @@ private:
     colour::ChannelPlanes m_planes;
     // Made once the source box has its size.
     std::unique_ptr<ShownPicture> m_shown;
+    std::optional<BusyCursor> m_busy;
     // What the stored definition says of the source box, which the shown
     // part's place is put before.
     QString m_picture2About;

@@ -5,7 +5,7 @@
 
 BusyCursor::BusyCursor()
 {
-    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    QGuiApplication::setOverrideCursor(Qt::BusyCursor);
 }
 
 BusyCursor::~BusyCursor()

@@ -1,7 +1,6 @@
 #include "ShownPicture.h"
 
 #include "PictureInputModule.h"
-#include "WholeBuild.h"
 
 #include <QFile>
 
@@ -9,87 +8,188 @@
 
 #include <sys/stat.h>
 
-ShownPicture::ShownPicture(QSize shownArea, qint64 keptPixels)
-    : m_shownArea(shownArea)
+ShownPicture::ShownPicture(QSize shownArea, qint64 keptPixels, QObject *parent)
+    : QObject(parent)
+    , m_shownArea(shownArea)
     , m_keptPixels(keptPixels)
 {
-    m_reader.setMaxThreadCount(1);
 }
 
 ShownPicture::~ShownPicture()
 {
-    forget();
-    m_reader.waitForDone();
+    stopped(m_opening);
+    stopped(m_moving);
+    stopped(m_building);
 }
 
-void ShownPicture::showFile(const QString &path, const picture::Loaded &loaded)
+void ShownPicture::open(const QString &path)
 {
+    const bool wasBusy = busy();
+    stopped(m_opening);
+    stopped(m_moving);
+    m_moveAfterBuild.reset();
     forget();
+    const Stop stop = m_opening = std::make_shared<std::atomic<bool>>(false);
+    const QRect corner(QPoint(0, 0), m_shownArea);
+    m_builder.start([this, path, corner, stop]() -> Worker::Result {
+        picture::Loaded loaded = PictureInputModule::load(path, corner, stop.get());
+        if (*stop)
+            return [] {};
+        return [this, path, stop, loaded = std::move(loaded)]() mutable {
+            if (stop == m_opening)
+                opened(path, std::move(loaded));
+        };
+    });
+    busyMayHaveChanged(wasBusy);
+}
+
+void ShownPicture::opened(const QString &path, picture::Loaded loaded)
+{
+    m_opening.reset();
+    if (!loaded.error.isEmpty()) {
+        // The picture shown before is kept again, as it was before the open.
+        keep();
+        busyMayHaveChanged(true);
+        emit refused(loaded.error);
+        return;
+    }
     m_path = path;
     m_image = QImage();
     m_whole = loaded.whole;
-    m_part = loaded.part;
-    if (movable() && qint64(m_whole.width()) * m_whole.height() <= m_keptPixels) {
-        // Taken before the read starts, so that a change while it reads shows too.
-        m_stamp = stampOf(path);
-        m_decoded = loaded.decoded;
-        if (m_decoded)
-            return;
-        // A reader that decodes the whole picture for any part would, read at
-        // once, decode it a second time for every such picture shown, moved
-        // or not (a progressive JPEG's coefficients beside the kept picture):
-        // its whole is read at the first move, which waits for it.
-        m_waitForBuild = loaded.decodedWhole;
-        if (!m_waitForBuild)
-            m_build = std::make_unique<WholeBuild>(m_reader, path, m_whole);
-    }
+    m_decodedWhole = loaded.decodedWhole;
+    // The reader's decode is held only where the whole picture would be kept.
+    m_decoded.reset();
+    if (movable() && qint64(m_whole.width()) * m_whole.height() <= m_keptPixels)
+        m_decoded = std::move(loaded.decoded);
+    // Taken before the whole is read, so that a change while it reads shows too.
+    m_stamp = stampOf(path);
+    keep();
+    show(loaded.part, loaded.picture);
+    busyMayHaveChanged(true);
 }
 
 void ShownPicture::showImage(const QImage &whole)
 {
+    const bool wasBusy = busy();
+    stopped(m_opening);
+    stopped(m_moving);
+    m_moveAfterBuild.reset();
     forget();
     m_path.clear();
     m_image = whole;
     m_whole = whole.size();
-    m_part = placed(QPoint(0, 0));
+    m_decodedWhole = false;
+    show(placed(QPoint(0, 0)), QImage());
+    busyMayHaveChanged(wasBusy);
 }
 
-picture::Loaded ShownPicture::moveTo(QPoint topLeft)
+void ShownPicture::moveTo(QPoint topLeft)
 {
+    if (m_opening)
+        return;
+    const bool wasBusy = busy();
+    stopped(m_moving);
+    m_moveAfterBuild.reset();
     const QRect wanted = placed(topLeft);
-    picture::Loaded moved;
-    moved.whole = m_whole;
-    moved.part = m_part;
-    if (wanted == m_part)
-        return moved;
-    QImage whole = m_image;
-    if (!m_path.isEmpty()) {
-        whole = kept();
+    if (wanted != m_part) {
         // What is kept of the file must still be what it holds; a move past
         // a rewritten file reads it again, which says what became of it.
-        if ((m_decoded || !whole.isNull()) && stampOf(m_path) != m_stamp) {
+        if (!m_path.isEmpty() && (m_decoded || !m_kept.isNull()) && stampOf(m_path) != m_stamp)
             forget();
-            whole = QImage();
-        }
+        if (std::exchange(m_buildAtFirstMove, false))
+            build();
+        if (m_path.isEmpty() || !m_kept.isNull())
+            show(wanted, QImage());
+        else if (m_building && m_decodedWhole)
+            m_moveAfterBuild = wanted;
+        else
+            readPart(wanted);
     }
-    if (!whole.isNull()) {
-        moved.picture = whole.copy(wanted);
-        moved.part = wanted;
-    } else {
-        moved = m_decoded ? m_decoded->part(wanted) : PictureInputModule::load(m_path, wanted);
-        moved.decoded.reset();
-        // A file changed since it was shown is another picture: showing a
-        // part of it as a part of the first would mislead.
-        if (moved.error.isEmpty() && moved.whole != m_whole)
-            moved.error = picture::refusal(m_path, QStringLiteral("the file has changed since it was opened."));
-        if (!moved.error.isEmpty()) {
-            moved.picture = QImage();
-            moved.part = m_part;
-            return moved;
-        }
+    busyMayHaveChanged(wasBusy);
+}
+
+void ShownPicture::readPart(const QRect &wanted)
+{
+    const Stop stop = m_moving = std::make_shared<std::atomic<bool>>(false);
+    m_mover.start([this, decoded = m_decoded, path = m_path, wanted, stop]() -> Worker::Result {
+        picture::Loaded loaded = decoded ? decoded->part(wanted) : PictureInputModule::load(path, wanted, stop.get());
+        loaded.decoded.reset();
+        if (*stop)
+            return [] {};
+        return [this, stop, loaded = std::move(loaded)]() mutable {
+            if (stop == m_moving)
+                moved(std::move(loaded));
+        };
+    });
+}
+
+void ShownPicture::moved(picture::Loaded loaded)
+{
+    m_moving.reset();
+    // A file changed since it was shown is another picture: showing a part
+    // of it as a part of the first would mislead.
+    if (loaded.error.isEmpty() && loaded.whole != m_whole)
+        loaded.error = picture::refusal(m_path, QStringLiteral("the file has changed since it was opened."));
+    busyMayHaveChanged(true);
+    if (loaded.error.isEmpty())
+        show(loaded.part, loaded.picture);
+    else
+        emit refused(loaded.error);
+}
+
+void ShownPicture::keep()
+{
+    if (m_path.isEmpty() || !movable() || m_decoded || qint64(m_whole.width()) * m_whole.height() > m_keptPixels)
+        return;
+    // A reader that decodes the whole picture for any part would, read at
+    // once, decode it a second time for every such picture shown, moved or
+    // not: its whole is read at the first move.
+    if (m_decodedWhole)
+        m_buildAtFirstMove = true;
+    else
+        build();
+}
+
+void ShownPicture::build()
+{
+    const Stop stop = m_building = std::make_shared<std::atomic<bool>>(false);
+    m_builder.start([this, path = m_path, whole = m_whole, stop]() -> Worker::Result {
+        const QRect all(QPoint(0, 0), whole);
+        // A read queued behind one that was stopped costs nothing once it is stopped too.
+        picture::Loaded loaded = *stop ? picture::Loaded() : PictureInputModule::load(path, all, stop.get());
+        if (*stop)
+            return [] {};
+        QImage picture;
+        if (loaded.error.isEmpty() && loaded.whole == whole && loaded.part == all)
+            picture = loaded.picture;
+        return [this, stop, picture] {
+            if (stop == m_building)
+                built(picture);
+        };
+    });
+}
+
+void ShownPicture::built(const QImage &whole)
+{
+    m_building.reset();
+    // Read once: where that failed, moves read their parts from the file.
+    m_kept = whole;
+    if (!m_moveAfterBuild)
+        return;
+    const QRect wanted = *std::exchange(m_moveAfterBuild, std::nullopt);
+    if (m_kept.isNull()) {
+        readPart(wanted);
+        return;
     }
-    m_part = moved.part;
-    return moved;
+    show(wanted, QImage());
+    busyMayHaveChanged(true);
+}
+
+void ShownPicture::show(const QRect &part, const QImage &picture)
+{
+    m_part = part;
+    const QImage &whole = m_path.isEmpty() ? m_image : m_kept;
+    emit shown(picture.isNull() ? whole.copy(part) : picture);
 }
 
 QRect ShownPicture::placed(QPoint topLeft) const
@@ -102,15 +202,15 @@ QRect ShownPicture::placed(QPoint topLeft) const
 
 void ShownPicture::forget()
 {
-    m_build.reset();
+    stopped(m_building);
     m_decoded.reset();
     m_kept = QImage();
-    m_waitForBuild = false;
+    m_buildAtFirstMove = false;
 }
 
 bool ShownPicture::wholeAtHand() const
 {
-    return m_path.isEmpty() || m_decoded || !m_kept.isNull() || (m_build && m_build->ready() && !m_build->picture().isNull());
+    return m_path.isEmpty() || m_decoded || !m_kept.isNull();
 }
 
 qint64 ShownPicture::keptBytes() const
@@ -121,17 +221,17 @@ qint64 ShownPicture::keptBytes() const
     return whole.sizeInBytes();
 }
 
-QImage ShownPicture::kept()
+void ShownPicture::busyMayHaveChanged(bool before)
 {
-    if (m_waitForBuild && !m_build)
-        m_build = std::make_unique<WholeBuild>(m_reader, m_path, m_whole);
-    if (m_build && (m_waitForBuild || m_build->ready())) {
-        m_kept = m_build->picture();
-        m_build.reset();
-        // Read once: where that failed, moves read their parts from the file.
-        m_waitForBuild = false;
-    }
-    return m_kept;
+    if (busy() != before)
+        emit busyChanged(busy());
+}
+
+ShownPicture::Stop ShownPicture::stopped(Stop &task)
+{
+    if (task)
+        *task = true;
+    return std::exchange(task, nullptr);
 }
 
 ShownPicture::Stamp ShownPicture::stampOf(const QString &path)

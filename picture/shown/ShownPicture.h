@@ -2,80 +2,115 @@
 
 #include "MemoryRule.h"
 #include "PictureInput.h"
+#include "Worker.h"
 
 #include <QImage>
+#include <QObject>
 #include <QPoint>
 #include <QRect>
 #include <QSize>
 #include <QString>
-#include <QThreadPool>
 
 #include <array>
+#include <atomic>
 #include <memory>
-
-class WholeBuild;
+#include <optional>
 
 // The picture the source box shows, and which part of it: the box shows a
-// picture at its own size, so a larger one is seen a part at a time. Picture
-// data given whole (a paste, the built-in picture) is kept whole. Of a file
-// of at most MemoryRule::KeptPixels, a whole decode its reader kept gives
-// every move its part; any other such file is read whole once, in a thread of
-// its own, after it is shown, and until then a move reads its part from the
-// file. A file whose reader decodes it whole for any part and did not keep
-// that decode is read whole at the first move instead, which waits for it.
-class ShownPicture
+// picture at its own size, so a larger one is seen a part at a time.
+//
+// Nothing here decodes on the caller's thread, which is the window's: a file
+// is opened, read whole and read a part at a time by two workers, and what
+// they give comes back as shown() or refused(). Picture data given whole (a
+// paste, the built-in picture) is kept whole, and a move over it is shown at
+// once.
+//
+// Of a file of at most `keptPixels`, the whole upright picture is kept once
+// it is read: the builder reads it once the corner is shown, and until then a
+// move reads its part from the file on the mover. A reader that decodes the
+// whole picture for any part gives that decode with the corner (a progressive
+// JPEG's coefficients, a HEIF frame, an interlaced PNG's rows), and moves
+// convert their parts from it; where it did not, the whole is read at the
+// first move, which waits for it rather than decode the whole once per move.
+class ShownPicture : public QObject
 {
+    Q_OBJECT
+
 public:
     // `keptPixels`: the most pixels of a file kept whole; with 0 every move reads the file.
-    explicit ShownPicture(QSize shownArea, qint64 keptPixels = picture::MemoryRule::KeptPixels);
-    // Stops a read of the whole picture at its next read of the file, and
-    // waits for it to end: nothing runs on into what the program frees.
-    ~ShownPicture();
-    ShownPicture(const ShownPicture &) = delete;
-    ShownPicture &operator=(const ShownPicture &) = delete;
+    explicit ShownPicture(QSize shownArea, qint64 keptPixels = picture::MemoryRule::KeptPixels,
+                          QObject *parent = nullptr);
+    // Stops what the workers are doing at its next step and waits for it.
+    ~ShownPicture() override;
 
-    // After an image input of `path` has shown `loaded`.
-    void showFile(const QString &path, const picture::Loaded &loaded);
-    // After picture data was shown from its top-left.
+    // Opens `path` in place of the picture shown: its corner comes as
+    // shown(), or its refusal as refused() and the picture shown before stays.
+    // The old picture's reading stops, and what it held is given back, before
+    // the new one's begins; moves wait until the new picture is in.
+    void open(const QString &path);
+    // Picture data, shown at once from its top-left.
     void showImage(const QImage &whole);
+    // The part whose top-left is `topLeft`, moved as little as it takes to lie
+    // within the picture: shown() at once where the whole is at hand, else
+    // once a worker has it; refused() where the file can no longer be read,
+    // and then the part shown stays. A move to the part shown, or one made
+    // while a picture is opening, does nothing; a newer move stops an older
+    // one still under way.
+    void moveTo(QPoint topLeft);
 
     QSize whole() const { return m_whole; }
     QRect part() const { return m_part; }
     bool movable() const { return m_whole.width() > m_shownArea.width() || m_whole.height() > m_shownArea.height(); }
+    // An open or a move is under way.
+    bool busy() const { return m_opening || m_moving || m_moveAfterBuild; }
 
-    // The part whose top-left is `topLeft`, moved as little as it takes to
-    // lie within the picture. Its picture is null where that is the part
-    // already shown; its error names the file where the file can no longer
-    // be read, and then nothing changes.
-    picture::Loaded moveTo(QPoint topLeft);
-
-    // The whole picture, or its reader's whole decode, is at hand, so a move
-    // copies or converts its part from it.
+    // A move copies or converts its part from memory, with no file read.
     bool wholeAtHand() const;
     // What is kept of the picture, in bytes.
     qint64 keptBytes() const;
+
+signals:
+    // The part now to be shown: a new picture's corner, or a moved part.
+    void shown(const QImage &picture);
+    void refused(const QString &error);
+    void busyChanged(bool busy);
 
 private:
     // What tells the file read from one rewritten or replaced since.
     using Stamp = std::array<qint64, 5>;
     static Stamp stampOf(const QString &path);
+    using Stop = std::shared_ptr<std::atomic<bool>>;
+    static Stop stopped(Stop &task);
 
     QRect placed(QPoint topLeft) const;
+    void opened(const QString &path, picture::Loaded loaded);
+    void moved(picture::Loaded loaded);
+    void built(const QImage &whole);
+    void readPart(const QRect &wanted);
+    void show(const QRect &part, const QImage &picture);
+    // Starts keeping the file's whole picture, as far as it is kept.
+    void keep();
+    // Reads the whole on the builder.
+    void build();
+    // Stops reading the whole and drops what is kept of it.
     void forget();
-    // The whole picture read from the file, waited for where the file's
-    // reader decodes it whole for any part anyway; null until then.
-    QImage kept();
+    void busyMayHaveChanged(bool before);
 
-    QThreadPool m_reader;  // one read of a whole picture at a time, so two never add up
     QSize m_shownArea;
     qint64 m_keptPixels;
     QString m_path;   // empty for picture data
     QImage m_image;   // the whole picture data, null for a file
     QSize m_whole;
     QRect m_part;
-    std::unique_ptr<WholeBuild> m_build;
-    bool m_waitForBuild = false;  // the first move reads the whole and waits for it
     Stamp m_stamp{};
-    std::shared_ptr<picture::Decoded> m_decoded;  // the reader's, while the file is unchanged
+    bool m_decodedWhole = false;  // the file's reader decodes it whole for any part
+    std::shared_ptr<picture::Decoded> m_decoded;  // the reader's whole decode, while the file is unchanged
     QImage m_kept;    // the whole file, once read and while it is unchanged
+    bool m_buildAtFirstMove = false;
+    // The tasks under way, each with the flag that stops it.
+    Stop m_opening, m_moving, m_building;
+    std::optional<QRect> m_moveAfterBuild;  // a move waiting for the whole
+    // Last, so that they end first: a result never reaches a picture half gone.
+    Worker m_builder;  // opens and whole reads: one picture's decode at a time
+    Worker m_mover;    // parts read while the whole is being read
 };

@@ -102,6 +102,7 @@ public:
         get<QPushButton>("Command2")->click();
         if (!picked)
             qWarning("the file dialog did not appear or did not take the path");
+        settle();
         return m_message;
     }
 
@@ -149,12 +150,22 @@ public:
         return QTest::qWaitFor([&] { return done; }, 5000);
     }
 
-    // Runs an action that may raise a message box, and answers the box.
+    // Runs an action that may raise a message box, and answers the box,
+    // once the picture it may have asked for is in.
     Message answering(const std::function<void()> &action)
     {
         ModalAnswer<QMessageBox> answer = answerMessage();
         action();
+        settle();
         return m_message;
+    }
+
+    // Waits until the picture asked for, or its part, is in the source box or
+    // refused, as a person waits for the busy pointer to go.
+    void settle()
+    {
+        if (!QTest::qWaitFor([this] { return !form.busy(); }, 10000))
+            qWarning("the picture was still busy after 10 s");
     }
 
     // Waits for a message box that something queued will raise, and answers it.

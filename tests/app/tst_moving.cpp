@@ -79,6 +79,7 @@ void act(Window &w, const QString &step)
         QCOMPARE(QApplication::focusWidget(), box);
         QTest::keySequence(box, QKeySequence::fromString(step));
     }
+    w.settle();
 }
 
 // A window system gives the window back its focus as a dialog goes; the

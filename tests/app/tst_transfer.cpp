@@ -260,6 +260,7 @@ private slots:
         });
         QTest::keyClick(&w.form, Qt::Key_O, Qt::ControlModifier);
         QVERIFY(dialog.answered());
+        w.settle();
         QCOMPARE(w.box("Picture2")->image(), shownOverWhite(Wide));
         QCOMPARE(w.label("Label1")->text(), QStringLiteral("R"));
     }

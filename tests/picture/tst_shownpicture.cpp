@@ -1,9 +1,11 @@
 // The shown picture without a window: each move shows exactly what the
 // library reads directly at that place, whether the part is read from the
 // file, copied from the whole picture kept after it opened, or converted from
-// the whole decode its reader kept.
+// the whole decode its reader gave; and what comes while a worker reads stops
+// that read.
 #include "PictureFiles.h"
 #include "PictureInputModule.h"
+#include "ReaderChecks.h"
 #include "Reference.h"
 #include "ShownPicture.h"
 
@@ -11,6 +13,8 @@
 #include <QFile>
 #include <QSet>
 #include <QTest>
+
+#include <functional>
 
 namespace {
 
@@ -28,12 +32,38 @@ QImage spelledOut(QSize size, int shift = 0)
     return image;
 }
 
-picture::Loaded opened(ShownPicture &shown, const QString &path)
+// What an open or a move ended in, once the workers had it.
+struct Outcome
 {
-    const picture::Loaded loaded = PictureInputModule::load(path, Shown);
-    if (loaded.error.isEmpty())
-        shown.showFile(path, loaded);
-    return loaded;
+    QImage picture;  // null where nothing new was shown
+    QString error;
+};
+
+Outcome settled(ShownPicture &shown, const std::function<void()> &ask)
+{
+    Outcome outcome;
+    QMetaObject::Connection showing = QObject::connect(&shown, &ShownPicture::shown, [&](const QImage &picture) {
+        outcome.picture = picture;
+    });
+    QMetaObject::Connection refusing = QObject::connect(&shown, &ShownPicture::refused, [&](const QString &error) {
+        outcome.error = error;
+    });
+    ask();
+    if (!QTest::qWaitFor([&] { return !shown.busy(); }, 20000))
+        qWarning("still busy after 20 s");
+    QObject::disconnect(showing);
+    QObject::disconnect(refusing);
+    return outcome;
+}
+
+Outcome opened(ShownPicture &shown, const QString &path)
+{
+    return settled(shown, [&] { shown.open(path); });
+}
+
+Outcome moved(ShownPicture &shown, QPoint to)
+{
+    return settled(shown, [&] { shown.moveTo(to); });
 }
 
 } // namespace
@@ -100,10 +130,11 @@ private slots:
         QFETCH(bool, whole);
         QFETCH(bool, decodeKept);
         const QImage decodedWhole = PictureInputModule::load(file, QRect(QPoint(0, 0), Size)).picture;
+        QCOMPARE(PictureInputModule::load(file, Shown).decodedWhole, whole);
         ShownPicture shown(Shown, kept ? picture::MemoryRule::KeptPixels : 0);
-        const picture::Loaded opening = opened(shown, file);
+        const Outcome opening = opened(shown, file);
         QCOMPARE(opening.error, QString());
-        QCOMPARE(opening.decodedWhole, whole);
+        QCOMPARE(reference::difference(opening.picture, decodedWhole.copy(QRect(QPoint(0, 0), Shown)), 0), QString());
         // Such a picture is not decoded a second time: its reader's decode
         // is kept, or it is read whole when a move first asks for it.
         if (whole)
@@ -115,14 +146,18 @@ private slots:
             if (round == 1 && kept)
                 QTRY_VERIFY(shown.wholeAtHand());
             for (const auto &[asked, lands] : moves()) {
-                const picture::Loaded moved = shown.moveTo(asked);
-                QCOMPARE(moved.error, QString());
-                QCOMPARE(moved.part, QRect(lands, Shown));
+                const bool stays = shown.part() == QRect(lands, Shown);
+                const Outcome move = moved(shown, asked);
+                QCOMPARE(move.error, QString());
                 QCOMPARE(shown.part(), QRect(lands, Shown));
+                // A move to the part shown shows nothing new.
+                QCOMPARE(move.picture.isNull(), stays);
+                if (stays)
+                    continue;
                 // Read alone or kept whole, a part is the same part of the whole picture.
                 const QImage direct = PictureInputModule::load(file, QRect(lands, Shown)).picture;
-                QCOMPARE(reference::difference(moved.picture, direct, 0), QString());
-                QCOMPARE(reference::difference(moved.picture, decodedWhole.copy(QRect(lands, Shown)), 0), QString());
+                QCOMPARE(reference::difference(move.picture, direct, 0), QString());
+                QCOMPARE(reference::difference(move.picture, decodedWhole.copy(QRect(lands, Shown)), 0), QString());
             }
         }
         QVERIFY(!kept || shown.wholeAtHand());
@@ -190,53 +225,102 @@ private slots:
         else
             write(rewrittenAs, 7);
 
-        const picture::Loaded moved = shown.moveTo(QPoint(100, 100));
+        const Outcome move = moved(shown, QPoint(100, 100));
         if (!error.isEmpty()) {
-            QVERIFY2(moved.error.contains(error), qPrintable(moved.error));
-            QVERIFY(moved.picture.isNull());
+            QVERIFY2(move.error.contains(error), qPrintable(move.error));
+            QVERIFY(move.picture.isNull());
             QCOMPARE(shown.part(), QRect(QPoint(0, 0), Shown));
             return;
         }
-        QCOMPARE(moved.error, QString());
+        QCOMPARE(move.error, QString());
         // Never the pixels kept from before: those of the file as it is now
         // (of a JPEG, what it decodes to, checked against djpeg in its own tests).
         const QRect part(QPoint(100, 100), Shown);
         const QImage now = name.endsWith(".png")
             ? spelledOut(Size, 7).copy(part).convertToFormat(QImage::Format_ARGB32)
             : PictureInputModule::load(path, part).picture;
-        QCOMPARE(reference::difference(moved.picture, now, 0), QString());
+        QCOMPARE(reference::difference(move.picture, now, 0), QString());
     }
 
     // A large picture takes long enough to read whole that what follows
-    // comes while it is being read.
-    void another_picture_or_the_end_while_the_whole_is_read()
+    // comes while it is being read: the read is stopped, and what it held is
+    // given back before the next picture is read, so the two are never held
+    // at once.
+    void another_picture_while_the_whole_is_read()
     {
         const QSize large(4800, 4800);  // 23 megapixels, within what is kept
-        const QString big = m_files.write("large.png", encode(spelledOut(large), "png"));
+        const QString first = m_files.write("large.png", encode(spelledOut(large), "png"));
+        const QString second = m_files.write("large other.png", encode(spelledOut(large, 5), "png"));
+        const qint64 keptKiB = qint64(large.width()) * large.height() * 4 / 1024;
         QElapsedTimer wholeRead;
         wholeRead.start();
-        QCOMPARE(PictureInputModule::load(big, QRect(QPoint(0, 0), large)).error, QString());
+        QCOMPARE(PictureInputModule::load(first, QRect(QPoint(0, 0), large)).error, QString());
         const qint64 wholeMs = wholeRead.elapsed();
 
-        {
-            ShownPicture shown(Shown);
-            QCOMPARE(opened(shown, big).error, QString());
-            const QString next = m_files.path("plain.png");
-            QCOMPARE(opened(shown, next).error, QString());
-            QCOMPARE(shown.whole(), Size);
-            QTRY_VERIFY(shown.wholeAtHand());
-            const picture::Loaded moved = shown.moveTo(QPoint(300, 200));
-            QCOMPARE(moved.part, QRect(QPoint(300, 200), Shown));
-            QCOMPARE(reference::difference(moved.picture, PictureInputModule::load(next, moved.part).picture, 0),
-                     QString());
-        }
+        // What one such picture costs, opened and kept whole.
+        const long oneKiB = readerchecks::peakGrowthKiB([&] {
+            ShownPicture alone(Shown);
+            QCOMPARE(opened(alone, second).error, QString());
+            QTRY_VERIFY_WITH_TIMEOUT(alone.wholeAtHand(), 20000);
+        });
+        const QImage secondWhole = spelledOut(large, 5).convertToFormat(QImage::Format_ARGB32);
+        ShownPicture shown(Shown);
+        qint64 secondMs = -1;
+        const long peakKiB = readerchecks::peakGrowthKiB([&] {
+            QCOMPARE(opened(shown, first).error, QString());
+            QVERIFY(!shown.wholeAtHand());
+            QElapsedTimer opening;
+            opening.start();
+            const Outcome next = opened(shown, second);
+            secondMs = opening.elapsed();
+            QCOMPARE(next.error, QString());
+            QCOMPARE(next.picture, secondWhole.copy(QRect(QPoint(0, 0), Shown)));
+            QTRY_VERIFY_WITH_TIMEOUT(shown.wholeAtHand(), 20000);
+        });
+        const Outcome move = moved(shown, QPoint(300, 200));
+        QCOMPARE(move.picture, secondWhole.copy(QRect(QPoint(300, 200), Shown)));
+        qInfo("whole read %lld ms, the next picture's corner in %lld ms; peak growth %ld MiB, of one picture alone "
+              "%ld MiB, one kept picture %lld MiB",
+              wholeMs, secondMs, peakKiB / 1024, oneKiB / 1024, keptKiB / 1024);
+        QVERIFY2(secondMs * 2 < wholeMs, qPrintable(QStringLiteral("%1 ms").arg(secondMs)));
+        QVERIFY2(peakKiB >= 0 && peakKiB < oneKiB + keptKiB / 2, qPrintable(QStringLiteral("%1 KiB").arg(peakKiB)));
+    }
+
+    // Closing the window ends the shown picture during any read of the whole,
+    // or a move's read of its part, at the read's next step.
+    void the_end_while_the_whole_is_read_data()
+    {
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<bool>("movedFirst");
+        for (const char *format : {"png", "bmp", "tif", "jpg", "gif"})
+            QTest::addRow("%s, during the whole read", format) << QString::fromLatin1(format) << false;
+        // A GIF's part at the bottom stops only after a few hundred ms.
+        for (const char *format : {"png", "bmp", "tif", "jpg"})
+            QTest::addRow("%s, during a move", format) << QString::fromLatin1(format) << true;
+    }
+
+    void the_end_while_the_whole_is_read()
+    {
+        QFETCH(QString, format);
+        QFETCH(bool, movedFirst);
+        const QSize large(4800, 4800);
+        const QString png = m_files.path("large.png");
+        if (!QFile::exists(png))
+            m_files.write("large.png", encode(spelledOut(large), "png"));
+        const QString path = m_files.path("large." + format);
+        if (!QFile::exists(path))
+            reference::run("convert", {png, path});
+        QElapsedTimer wholeRead;
+        wholeRead.start();
+        QCOMPARE(PictureInputModule::load(path, QRect(QPoint(0, 0), large)).error, QString());
+        const qint64 wholeMs = wholeRead.elapsed();
+
         QElapsedTimer ending;
         {
             ShownPicture shown(Shown);
-            QCOMPARE(opened(shown, big).error, QString());
-            // A move before the whole is at hand reads the file itself, while
-            // the whole read gets under way.
-            QCOMPARE(shown.moveTo(QPoint(0, 60)).error, QString());
+            QCOMPARE(opened(shown, path).error, QString());
+            if (movedFirst)
+                shown.moveTo(QPoint(large.width(), large.height()));
             QVERIFY(!shown.wholeAtHand());
             ending.start();
             // leaving the scope ends the shown picture, as closing the window does
