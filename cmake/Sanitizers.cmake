@@ -7,10 +7,14 @@
 #                         undefined behaviour stops the program. Run the
 #                         tests as scripts/ci.d/20-sanitizers.sh does, with
 #                         its ASAN_OPTIONS/LSAN_OPTIONS.
+#   -DRGBSEP_THREADS=ON   ThreadSanitizer for every target, for the tests that
+#                         open, move and close while a worker reads; run them
+#                         as scripts/ci.d/22-threads.sh does.
 #   -DRGBSEP_FUZZ=ON      also builds the libFuzzer targets in fuzz/; needs clang
 #                         and implies RGBSEP_SANITIZE.
 
 option(RGBSEP_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
+option(RGBSEP_THREADS "Build with ThreadSanitizer" OFF)
 option(RGBSEP_FUZZ "Build the libFuzzer targets (clang only)" OFF)
 
 if(RGBSEP_FUZZ)
@@ -26,6 +30,14 @@ if(RGBSEP_SANITIZE)
     set(_rgbsep_sanitizers -fsanitize=address,undefined -fno-sanitize=vptr)
     add_compile_options(${_rgbsep_sanitizers} -fno-sanitize-recover=all -fno-omit-frame-pointer)
     add_link_options(${_rgbsep_sanitizers})
+endif()
+
+if(RGBSEP_THREADS)
+    if(RGBSEP_SANITIZE)
+        message(FATAL_ERROR "ThreadSanitizer cannot be built with AddressSanitizer: choose one")
+    endif()
+    add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+    add_link_options(-fsanitize=thread)
 endif()
 
 if(RGBSEP_FUZZ)
