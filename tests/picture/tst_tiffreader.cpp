@@ -150,9 +150,21 @@ void TestTiffReader::kinds_data()
     QTest::newRow("tiled 16-bit RGB")
         << Commands{{"convert", "%S", "-depth", "16", "-define", "tiff:tile-geometry=64x48", "%1"}}
         << ColourModel::Rgb << Orientation::TopLeft << 0 << noProfile << "%1";
-    // ImageMagick rounds twice, through 16 bits: one level.
     QTest::newRow("12-bit grey") << Commands{{"convert", "%S", "-colorspace", "gray", "-depth", "12", "%1"}}
-                                 << ColourModel::Grey << Orientation::TopLeft << 1 << noProfile << "%1";
+                                 << ColourModel::Grey << Orientation::TopLeft << 0 << noProfile << "%1";
+    // Every sample its own level: red counts up, green down, blue strides
+    // through the range, so most lie between two 8-bit levels and are rounded.
+    const auto gradient = [](int bits) {
+        const QString levels = QString::number((1 << bits) - 1);
+        const QString up = QStringLiteral("(i+j*300)%%1/%2").arg(1 << bits).arg(levels);
+        const QString stride = QStringLiteral("(i*37+j*300*37)%%1/%2").arg(1 << bits).arg(levels);
+        return Commands{{"convert", "-size", "300x200", "xc:", "-fx", up, "(", "+clone", "-negate", ")", "(",
+                         "-clone", "0", "-fx", stride, ")", "-combine", "-depth", QString::number(bits), "%1"}};
+    };
+    QTest::newRow("16-bit RGB between levels") << gradient(16) << ColourModel::Rgb << Orientation::TopLeft << 0
+                                               << noProfile << "%1";
+    QTest::newRow("12-bit RGB between levels") << gradient(12) << ColourModel::Rgb << Orientation::TopLeft << 0
+                                               << noProfile << "%1";
     QTest::newRow("planar 16-bit RGB")
         << Commands{{"convert", "%S", "-depth", "16", "-interlace", "plane", "-compress", "lzw", "%1"}}
         << ColourModel::Rgb << Orientation::TopLeft << 0 << noProfile << "%1";
