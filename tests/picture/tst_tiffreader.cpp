@@ -155,9 +155,10 @@ void TestTiffReader::kinds_data()
     // Every sample its own level: red counts up, green down, blue strides
     // through the range, so most lie between two 8-bit levels and are rounded.
     const auto gradient = [](int bits) {
-        const QString levels = QString::number((1 << bits) - 1);
-        const QString up = QStringLiteral("(i+j*300)%%1/%2").arg(1 << bits).arg(levels);
-        const QString stride = QStringLiteral("(i*37+j*300*37)%%1/%2").arg(1 << bits).arg(levels);
+        // -fx takes values from 0 to 1; % is its remainder.
+        const QString range = QStringLiteral("%") + QString::number(1 << bits) + "/" + QString::number((1 << bits) - 1);
+        const QString up = "(i+j*300)" + range;
+        const QString stride = "(i*37+j*300*37)" + range;
         return Commands{{"convert", "-size", "300x200", "xc:", "-fx", up, "(", "+clone", "-negate", ")", "(",
                          "-clone", "0", "-fx", stride, ")", "-combine", "-depth", QString::number(bits), "%1"}};
     };
