@@ -14,9 +14,19 @@ namespace picture {
 
 namespace {
 
+struct Source
+{
+    QIODevice *file = nullptr;
+    int lastByte = -1;  // of the last read, which tells what giflib refused
+};
+
 int readFromDevice(GifFileType *gif, GifByteType *bytes, int length)
 {
-    return int(qMax<qint64>(0, static_cast<QIODevice *>(gif->UserData)->read(reinterpret_cast<char *>(bytes), length)));
+    auto *source = static_cast<Source *>(gif->UserData);
+    const int got = int(qMax<qint64>(0, source->file->read(reinterpret_cast<char *>(bytes), length)));
+    if (got > 0)
+        source->lastByte = bytes[got - 1];
+    return got;
 }
 
 struct GifCloser
@@ -66,7 +76,8 @@ int interlacedRow(int stored, int height)
 QString readGif(QIODevice &file, const QRect &wanted, StoredPicture &out)
 {
     int error = 0;
-    const Gif gif(DGifOpen(&file, readFromDevice, &error));
+    Source source{&file};
+    const Gif gif(DGifOpen(&source, readFromDevice, &error));
     if (!gif)
         return failure(error, file);
 
@@ -91,8 +102,15 @@ QString readGif(QIODevice &file, const QRect &wanted, StoredPicture &out)
             if (DGifGetExtensionNext(gif.get(), &block) == GIF_ERROR)
                 return failure(gif->Error, file);
     }
-    if (DGifGetImageDesc(gif.get()) == GIF_ERROR)
+    if (DGifGetImageDesc(gif.get()) == GIF_ERROR) {
+        // The descriptor's last byte is the LZW code size, which giflib
+        // refuses beyond the format's 8 bits; some writers go further.
+        if (gif->Error == D_GIF_ERR_READ_FAILED && !file.atEnd() && source.lastByte > 8)
+            return QStringLiteral("it is a GIF whose LZW codes start at %1 bits, more than the 8 the format allows, "
+                                  "which this program cannot read.")
+                .arg(source.lastByte);
         return failure(gif->Error, file);
+    }
 
     const GifImageDesc &image = gif->Image;
     const QRect placed(image.Left, image.Top, image.Width, image.Height);

@@ -1,6 +1,6 @@
 // JPEG through libjpeg(-turbo) directly: only the rows and columns that cover
-// the shown part are decoded, and every warning libjpeg gives about the data
-// refuses the file instead of showing its guess.
+// the shown part are decoded, and every warning libjpeg gives about the coded
+// pixels refuses the file instead of showing its guess.
 #include "KeptDecode.h"
 #include "Readers.h"
 #include "Reasons.h"
@@ -42,6 +42,7 @@ struct Decoder
         std::jmp_buf jump;
         int firstWarning = 0;  // libjpeg's message code; 0 while there is none
         char warningText[JMSG_LENGTH_MAX] = {};
+        bool inHeader = false;  // the markers before the first scan are being read
     } errors;
 
     struct Source
@@ -88,10 +89,16 @@ void emitMessage(j_common_ptr info, int level)
 {
     Decoder::Errors &errors = decoderOf(reinterpret_cast<j_decompress_ptr>(info)).errors;
     // Negative levels are warnings; the rest is tracing. An unknown JFIF
-    // revision says nothing about the picture.
-    if (level >= 0 || info->err->msg_code == JWRN_JFIF_MAJOR || errors.firstWarning)
+    // revision says nothing about the picture, and neither do stray bytes
+    // between the markers before the first scan, which libjpeg skips: they
+    // lie outside the coded pixels, and every marker after them is read
+    // whole. After a scan, stray bytes may be coded pixels the decoder lost
+    // its way in, so they refuse the file as every other warning does.
+    const int code = info->err->msg_code;
+    if (level >= 0 || code == JWRN_JFIF_MAJOR || (code == JWRN_EXTRANEOUS_DATA && errors.inHeader)
+        || errors.firstWarning)
         return;
-    errors.firstWarning = info->err->msg_code;
+    errors.firstWarning = code;
     info->err->format_message(info, errors.warningText);
 }
 
@@ -252,6 +259,10 @@ QString failure(Decoder &decoder)
     const int code = decoder.errors.manager.msg_code;
     if (code == JERR_NO_BACKING_STORE || code == JERR_OUT_OF_MEMORY)
         return reasons::noMemory();
+    // The format allows 12-bit samples, which libjpeg decodes only when built
+    // for them, as the one this program uses is not.
+    if (code == JERR_BAD_PRECISION && decoder.errors.manager.msg_parm.i[0] == 12)
+        return QStringLiteral("it is a 12-bit JPEG, which this program cannot read.");
     if (!reasonOf(decoder).isEmpty())
         return reasonOf(decoder);
     char text[JMSG_LENGTH_MAX];
@@ -296,7 +307,9 @@ QString decode(Decoder &decoder, const QRect &wanted, StoredPicture &out)
     if (setjmp(decoder.errors.jump))
         return failure(decoder);
 
+    decoder.errors.inHeader = true;
     jpeg_read_header(&info, TRUE);
+    decoder.errors.inHeader = false;
     if (!reasonOf(decoder).isEmpty())
         return reasonOf(decoder);
     if (QString refusal = MemoryRule::pixels(info.image_width, info.image_height); !refusal.isEmpty())

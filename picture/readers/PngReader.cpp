@@ -28,6 +28,8 @@ namespace {
 // by libpng before anything is allocated for it.
 constexpr png_uint_32 ChunkCountLimit = 256;
 
+constexpr png_uint_32 PictureDataChunk = 0x49444154;  // "IDAT"
+
 // Chunks this program has no use for: skipped as they are read, never stored.
 constexpr png_byte IgnoredChunks[] = "bKGD\0hIST\0oFFs\0pCAL\0pHYs\0sBIT\0sCAL\0sPLT\0tEXt\0tIME\0iTXt\0zTXt";
 
@@ -55,9 +57,25 @@ void readBytes(png_structp png, png_bytep data, size_t length)
     png_longjmp(png, 1);
 }
 
-// What libpng only warns about (a profile whose white is not D50, a chunk out
-// of place) changes nothing shown; damage comes as errors, see configure().
-void ignore(png_structp, png_const_charp) {}
+// What libpng only warns about, and what it calls benign errors outside the
+// picture data (a profile whose white is not D50, a chunk out of place, a
+// broken optional chunk, which libpng then leaves out), changes nothing
+// shown. In the picture data, only bytes after its end are harmless: the
+// picture is whole, and libpng shows it. Anything else there (a zlib check
+// that fails) means the pixels are not the writer's. A chunk longer than
+// the memory rule lets libpng hold is refused, whatever its kind, before a
+// byte of it is read.
+void warn(png_structp png, png_const_charp message)
+{
+    const QByteArray text(message);
+    if (text.endsWith("chunk data is too large"))
+        fail(png, message);
+    if (png_get_io_chunk_type(png) != PictureDataChunk)
+        return;
+    if (text.endsWith("Extra compressed data") || text.endsWith("Too much image data"))
+        return;
+    fail(png, message);
+}
 
 // Runs one step under libpng's error handling. A step owns nothing that needs
 // destroying: libpng leaves it by longjmp.
@@ -77,7 +95,7 @@ struct Png
 
     explicit Png(Session &session)
     {
-        png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &session, fail, ignore);
+        png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &session, fail, warn);
         if (png)
             info = png_create_info_struct(png);
     }
@@ -88,11 +106,10 @@ struct Png
 
 void configure(png_structp png)
 {
-    // A bad checksum in any chunk, and what libpng calls benign errors (too
-    // much or too little image data, a broken ancillary chunk), mean the file
-    // is not what its writer wrote.
+    // A bad checksum in any chunk means the file is not what its writer
+    // wrote. Benign errors come to warn(), which tells the harmless ones.
     png_set_crc_action(png, PNG_CRC_ERROR_QUIT, PNG_CRC_ERROR_QUIT);
-    png_set_benign_errors(png, 0);
+    png_set_benign_errors(png, 1);
     png_set_user_limits(png, PNG_UINT_31_MAX, PNG_UINT_31_MAX);
     png_set_chunk_malloc_max(png, png_alloc_size_t(MemoryRule::OneBuffer));
     png_set_chunk_cache_max(png, ChunkCountLimit);

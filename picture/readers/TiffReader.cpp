@@ -10,17 +10,20 @@
 #include <algorithm>
 #include <array>
 #include <cstdarg>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <optional>
 #include <vector>
 
 // TIFF through libtiff, reading only the strips or tiles that cover the shown
-// region. Grey, RGB, CMYK and CIELab samples of 1 to 16 bits are taken as
-// stored, which keeps unassociated alpha exact, gives CMYK to the colour
-// conversion with its profile, and reads depths such as 12 bits that libtiff's
-// RGBA interface refuses. Everything else that interface knows (palette,
-// YCbCr and JPEG-in-TIFF, LogLuv, ...) goes through it.
+// region. Grey, RGB, palette, CMYK and CIELab samples of 1 to 16 bits are
+// taken as stored, which keeps unassociated alpha exact, gives CMYK to the
+// colour conversion with its profile, rounds deeper samples and palette
+// entries to the nearest 8-bit level (libtiff's RGBA interface cuts palette
+// entries), and reads depths such as 12 bits and signed samples that the
+// interface refuses or misreads. Everything else that interface knows (YCbCr
+// and JPEG-in-TIFF, old-style JPEG, LogLuv, ...) goes through it.
 namespace picture {
 
 namespace {
@@ -86,9 +89,13 @@ int onError(TIFF *, void *user, const char *, const char *format, va_list args)
     return 1;
 }
 
-int onWarning(TIFF *, void *user, const char *, const char *format, va_list args)
+int onWarning(TIFF *, void *user, const char *module, const char *format, va_list args)
 {
     auto *session = static_cast<Session *>(user);
+    // Old-style JPEG is deprecated, which libtiff says as it starts to decode
+    // it; the pixels it then gives are the file's own.
+    if (std::strcmp(module, "OJPEGSetupDecode") == 0)
+        return 1;
     if (session->decoding && session->error.isEmpty())
         session->error = QString::vasprintf(format, args);
     return 1;
@@ -181,12 +188,36 @@ QString checkChunks(TIFF *tif, const Session &session, const Layout &layout, con
     return {};
 }
 
+// Why decoding a strip or tile failed. Group 3 fax coding begins every row
+// with an end-of-line code, which some fax software leaves out; libtiff 4.5
+// cannot find the rows of such a file, which is whole all the same, so it is
+// refused as that kind of file rather than as damaged. Its first code then
+// begins within the first 11 bits, where an end-of-line code has only zeros
+// (fill bits before it are zeros too).
+QString decodeFailure(TIFF *tif, const Session &session, const Layout &layout, quint32 index)
+{
+    std::array<quint8, 2> start{};
+    if (field<quint16>(tif, TIFFTAG_COMPRESSION, COMPRESSION_NONE) == COMPRESSION_CCITTFAX3
+        && (layout.tiled ? TIFFReadRawTile(tif, index, start.data(), 2) : TIFFReadRawStrip(tif, index, start.data(), 2)) == 2) {
+        if (field<quint16>(tif, TIFFTAG_FILLORDER, FILLORDER_MSB2LSB) == FILLORDER_LSB2MSB)
+            TIFFReverseBits(start.data(), 2);
+        if ((start[0] << 8 | start[1]) >> 5 != 0)
+            return QStringLiteral("it is a fax TIFF (Group 3) whose rows have no end-of-line codes, which this "
+                                  "program cannot read.");
+    }
+    return reasons::damaged(Format, session.error);
+}
+
 // One of the file's pixel kinds whose samples are taken as stored.
 struct SampleKind
 {
-    int colours = 0;          // 1 grey, 3 RGB or Lab, 4 CMYK; 0 when not such a kind
+    int colours = 0;          // 1 grey or palette index, 3 RGB or Lab, 4 CMYK; 0 when not such a kind
     bool alpha = false;       // the first extra sample is alpha
     bool associated = false;  // ... premultiplied into the colours
+    bool palette = false;     // the one colour sample indexes the colour map
+    // Grey or RGB samples in two's complement, shown as offset binary: the
+    // most negative value black, the most positive white.
+    bool signedSamples = false;
 };
 
 SampleKind sampleKindOf(TIFF *tif, const Layout &layout)
@@ -196,6 +227,10 @@ SampleKind sampleKindOf(TIFF *tif, const Layout &layout)
     case PHOTOMETRIC_MINISBLACK:
     case PHOTOMETRIC_MINISWHITE:
         kind.colours = 1;
+        break;
+    case PHOTOMETRIC_PALETTE:
+        kind.colours = 1;
+        kind.palette = true;
         break;
     case PHOTOMETRIC_RGB:
     case PHOTOMETRIC_CIELAB:
@@ -210,8 +245,11 @@ SampleKind sampleKindOf(TIFF *tif, const Layout &layout)
         break;
     }
     const bool lab = layout.photometric == PHOTOMETRIC_CIELAB || layout.photometric == PHOTOMETRIC_ICCLAB;
-    const bool unsignedSamples = layout.sampleFormat == SAMPLEFORMAT_UINT || (lab && layout.sampleFormat == SAMPLEFORMAT_INT);
-    if (kind.colours == 0 || layout.samples < kind.colours || layout.bits < 1 || layout.bits > 16 || !unsignedSamples
+    // Lab's signed a* and b* are its own matter, see LabToSrgb.
+    kind.signedSamples = layout.sampleFormat == SAMPLEFORMAT_INT && !lab && !kind.palette && kind.colours != 4;
+    const bool integers = layout.sampleFormat == SAMPLEFORMAT_UINT || (lab && layout.sampleFormat == SAMPLEFORMAT_INT)
+                          || kind.signedSamples;
+    if (kind.colours == 0 || layout.samples < kind.colours || layout.bits < 1 || layout.bits > 16 || !integers
         || (lab && layout.bits != 8 && layout.bits != 16))
         return {};
 
@@ -257,7 +295,7 @@ QString readSamples(TIFF *tif, Session &session, const Layout &layout, const QRe
                 const tmsize_t got = layout.tiled ? TIFFReadEncodedTile(tif, index, buffer.data(), wanted)
                                                   : TIFFReadEncodedStrip(tif, index, buffer.data(), wanted);
                 if (!session.error.isEmpty())
-                    return reasons::damaged(Format, session.error);
+                    return decodeFailure(tif, session, layout, index);
                 if (got < rowBytes * (end - y0))
                     return reasons::damaged(Format, QStringLiteral("a strip or tile is shorter than its rows"));
                 for (quint32 y = top; y < end; ++y) {
@@ -344,6 +382,30 @@ struct LabToSrgb
     }
 };
 
+// A palette's red, green and blue levels by index: 16 bits an entry, rounded
+// to 8. Some writers store 8-bit entries instead; a map with no entry above
+// 255 is taken for one, as libtiff and ImageMagick take it. libtiff gives a
+// map of 2^bits entries, so every index has its colour.
+using ColourMap = std::array<std::vector<quint8>, 3>;
+
+std::optional<ColourMap> colourMapOf(TIFF *tif, quint16 bits)
+{
+    std::array<quint16 *, 3> maps{};
+    if (!TIFFGetField(tif, TIFFTAG_COLORMAP, &maps[0], &maps[1], &maps[2]) || !maps[0] || !maps[1] || !maps[2])
+        return std::nullopt;
+    const quint32 entries = 1u << bits;
+    quint32 max = 255;
+    for (const quint16 *map : maps)
+        if (std::any_of(map, map + entries, [](quint16 entry) { return entry > 255; }))
+            max = 65535;
+    ColourMap levels;
+    for (size_t c = 0; c < 3; ++c) {
+        levels[c].resize(entries);
+        std::transform(maps[c], maps[c] + entries, levels[c].begin(), [max](quint16 entry) { return toByte(entry, max); });
+    }
+    return levels;
+}
+
 QString readStoredSamples(TIFF *tif, Session &session, const Layout &layout, const SampleKind &kind, StoredPicture &out)
 {
     const int channels = kind.colours + (kind.alpha ? 1 : 0);
@@ -352,8 +414,12 @@ QString readStoredSamples(TIFF *tif, Session &session, const Layout &layout, con
     const bool lab = layout.photometric == PHOTOMETRIC_CIELAB || layout.photometric == PHOTOMETRIC_ICCLAB;
     // Samples deeper than 8 bits stay deep where a profile converts them:
     // wide-gamut profiles spread one 8-bit step over several on screen.
-    const bool deep = layout.bits > 8 && !out.iccProfile.isEmpty() && !lab;
-    out.model = cmyk ? ColourModel::Cmyk : kind.colours == 1 ? ColourModel::Grey : ColourModel::Rgb;
+    const bool deep = layout.bits > 8 && !out.iccProfile.isEmpty() && !lab && !kind.palette;
+    out.model = cmyk ? ColourModel::Cmyk : kind.colours == 1 && !kind.palette ? ColourModel::Grey : ColourModel::Rgb;
+    const std::optional<ColourMap> colourMap = kind.palette ? colourMapOf(tif, layout.bits) : std::nullopt;
+    if (kind.palette && !colourMap)
+        return reasons::damaged(Format, QStringLiteral("its colour map is missing"));
+    const quint32 signBit = kind.signedSamples ? 1u << (layout.bits - 1) : 0;
     if (QString refusal = out.allocate(deep ? QImage::Format_RGBA64 : cmyk ? QImage::Format_RGBA8888 : QImage::Format_ARGB32); !refusal.isEmpty())
         return refusal;
     // Four samples of `max` into one pixel of the pixels' format.
@@ -381,9 +447,15 @@ QString readStoredSamples(TIFF *tif, Session &session, const Layout &layout, con
                     continue;
                 }
                 const quint32 alpha = kind.alpha ? s[kind.colours] : max;
+                if (colourMap) {
+                    const ColourMap &levels = *colourMap;
+                    reinterpret_cast<QRgb *>(line)[x] =
+                        qRgba(levels[0][s[0]], levels[1][s[0]], levels[2][s[0]], toByte(alpha, max));
+                    continue;
+                }
                 quint32 colour[3];
                 for (int c = 0; c < kind.colours; ++c) {
-                    quint32 value = s[c];
+                    quint32 value = s[c] ^ signBit;
                     if (layout.photometric == PHOTOMETRIC_MINISWHITE)
                         value = max - value;
                     if (kind.associated)

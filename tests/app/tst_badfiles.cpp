@@ -53,6 +53,13 @@ private slots:
         QTest::newRow("BMP cut in half, which Qt fills with unwritten memory")
             << write("half.bmp", bmp.left(bmp.size() / 2)) << "incomplete";
         QTest::newRow("JPEG claiming 64768 x 64768") << write("bomb.jpg", jpegClaiming(64768, 64768)) << "megapixels";
+        // A kind its library cannot decode is named, not called damaged.
+        QByteArray twelve = jpeg;
+        const qsizetype frame = twelve.indexOf("\xFF\xC0");
+        QVERIFY(frame > 0);
+        twelve[frame + 1] = char(0xC1);  // extended sequential, which allows 12 bits
+        twelve[frame + 4] = char(12);
+        QTest::newRow("12-bit JPEG") << write("twelve.jpg", twelve) << "a 12-bit JPEG, which this program cannot read";
         QDir().mkdir(m_files.path("album"));
         QTest::newRow("directory") << m_files.path("album") << "folder";
         QTest::newRow("vanished path") << m_files.path("gone.jpg") << "does not exist";

@@ -141,6 +141,35 @@ private slots:
         }
     }
 
+    void pasted_deep_picture_data()
+    {
+        QTest::addColumn<QImage::Format>("format");
+        QTest::newRow("16-bit RGBA") << QImage::Format_RGBA64;
+        QTest::newRow("16-bit RGB") << QImage::Format_RGBX64;
+        QTest::newRow("16-bit grey") << QImage::Format_Grayscale16;
+    }
+
+    // Samples deeper than 8 bits show at the nearest level, not cut to their
+    // high byte: 412 of 65535 is 1.60 levels, 64000 is 249.03.
+    void pasted_deep_picture()
+    {
+        QFETCH(QImage::Format, format);
+        const QList<quint16> samples{412, 64000, 129, 128};
+        const QList<int> levels{2, 249, 1, 0};
+        QImage deep(int(samples.size()), 1, format);
+        for (int x = 0; x < int(samples.size()); ++x)
+            deep.setPixelColor(x, 0, QColor::fromRgba64(samples[x], samples[x], samples[x]));
+        auto *data = new QMimeData;
+        data->setImageData(deep);
+        QApplication::clipboard()->setMimeData(data);
+
+        Window w;
+        QTest::keyClick(&w.form, Qt::Key_V, Qt::ControlModifier);
+        const QImage shown = w.box("Picture2")->image();
+        for (int x = 0; x < int(levels.size()); ++x)
+            QCOMPARE(shown.pixel(x, 0), qRgb(levels[x], levels[x], levels[x]));
+    }
+
     void copy_data()
     {
         QTest::addColumn<QString>("box");

@@ -25,13 +25,16 @@ QImage magick(const QString &path, QRect region, const QStringList &options)
     const QString crop = QStringLiteral("%1x%2+%3+%4").arg(region.width()).arg(region.height()).arg(region.x()).arg(region.y());
     QByteArray pam;
     run(QStringLiteral("convert"),
-        QStringList{path + "[0]"} + options + QStringList{"+repage", "-crop", crop, "+repage", "-colorspace", "sRGB", "-depth", "8", "pam:-"},
+        QStringList{path + "[0]"} + options + QStringList{"+repage", "-crop", crop, "+repage", "-colorspace", "sRGB", "-depth", "16", "pam:-"},
         &pam);
-    // PAM: a text header of "KEY value" lines up to ENDHDR, then the samples.
+    // ImageMagick's own -depth 8 truncates (412 of 65535 becomes 1): its
+    // 16-bit samples are rounded here to the nearest of 255 levels instead.
+    // PAM: a text header of "KEY value" lines up to ENDHDR, then the samples,
+    // two bytes each, most significant first.
     const qsizetype end = pam.indexOf("ENDHDR\n");
     if (end < 0)
         qFatal("ImageMagick gave no PAM for %s", qPrintable(path));
-    int width = 0, height = 0, depth = 0;
+    int width = 0, height = 0, depth = 0, maximum = 0;
     for (const QByteArray &line : pam.left(end).split('\n')) {
         const QList<QByteArray> words = line.split(' ');
         if (words.size() == 2 && words[0] == "WIDTH")
@@ -40,17 +43,23 @@ QImage magick(const QString &path, QRect region, const QStringList &options)
             height = words[1].toInt();
         else if (words.size() == 2 && words[0] == "DEPTH")
             depth = words[1].toInt();
+        else if (words.size() == 2 && words[0] == "MAXVAL")
+            maximum = words[1].toInt();
     }
     const auto *samples = reinterpret_cast<const uchar *>(pam.constData() + end + 7);
-    if (depth < 1 || depth > 4 || pam.size() - end - 7 < qsizetype(width) * height * depth)
+    if (depth < 1 || depth > 4 || maximum != 65535 || pam.size() - end - 7 < qsizetype(width) * height * depth * 2)
         qFatal("unexpected PAM from ImageMagick for %s", qPrintable(path));
+    const auto level = [&samples](int sample) {
+        const int value = samples[2 * sample] << 8 | samples[2 * sample + 1];
+        return (value * 255 + 32767) / 65535;
+    };
     QImage image(width, height, QImage::Format_ARGB32);
     for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x, samples += depth) {
+        for (int x = 0; x < width; ++x, samples += 2 * depth) {
             const bool grey = depth <= 2;
-            const int alpha = depth == 2 || depth == 4 ? samples[depth - 1] : 255;
-            image.setPixel(x, y, grey ? qRgba(samples[0], samples[0], samples[0], alpha)
-                                      : qRgba(samples[0], samples[1], samples[2], alpha));
+            const int alpha = depth == 2 || depth == 4 ? level(depth - 1) : 255;
+            image.setPixel(x, y, grey ? qRgba(level(0), level(0), level(0), alpha)
+                                      : qRgba(level(0), level(1), level(2), alpha));
         }
     return image;
 }

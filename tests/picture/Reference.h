@@ -17,7 +17,8 @@ QString run(const QString &program, const QStringList &arguments, QByteArray *ou
 
 // ImageMagick's decode of `region` of the file's first picture after
 // `options` (such as -auto-orient, or -profile to sRGB), as straight-alpha
-// ARGB32 in sRGB; the region is cut to the picture.
+// ARGB32 in sRGB, its 16-bit samples rounded to the nearest 8-bit level; the
+// region is cut to the picture.
 QImage magick(const QString &path, QRect region, const QStringList &options = {});
 
 // Empty when every pixel's colour is within `tolerance` levels and its alpha

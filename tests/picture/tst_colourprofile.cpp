@@ -258,6 +258,13 @@ private slots:
             << ColourModel::Rgb << testprofiles::linearGrey() << deep << QList<QRgb>{qRgba(200, 30, 60, 128), qRgba(255, 0, 0, 0)} << 0;
         QTest::newRow("16-bit CMYK with an RGB profile, by the ink formula")
             << ColourModel::Cmyk << testprofiles::swappedRedGreen() << deep << QList<QRgb>{qRgb(27, 112, 97), qRgb(0, 255, 255)} << 1;
+        // Little CMS's 16-bit results rounded to the nearest 8-bit level, not
+        // cut to their high byte: 412 is 1.60 levels, 64000 is 249.03.
+        QImage between(2, 1, QImage::Format_RGBA64);
+        between.setPixelColor(0, 0, QColor::fromRgba64(412, 64000, 20600, 65535));
+        between.setPixelColor(1, 0, QColor::fromRgba64(1000, 65000, 100, 65535));
+        QTest::newRow("16-bit RGB through sRGB's own profile")
+            << ColourModel::Rgb << testprofiles::srgb() << between << QList<QRgb>{qRgb(2, 249, 80), qRgb(4, 253, 0)} << 0;
         QTest::newRow("text instead of a profile")
             << ColourModel::Rgb << QByteArray(200, 'x') << rgb
             << QList<QRgb>{qRgba(200, 30, 60, 255), qRgba(40, 180, 90, 128), qRgba(128, 128, 128, 0)} << 0;

@@ -129,6 +129,16 @@ private slots:
         empty.replace(6, 4, QByteArray(4, '\0'));  // a 0 x 0 screen
         empty.replace(26, 8, QByteArray(8, '\0'));  // holding a 0 x 0 image
         QTest::newRow("nothing to show") << m_files.write("empty.gif", empty) << "damaged";
+        // The byte after the image descriptor gives the LZW codes' starting
+        // size, at most 8 bits; some writers use up to 11, which giflib refuses.
+        const QByteArray small = smallImageOnScreen(-1);
+        QByteArray wide = small;
+        wide[35] = char(11);
+        QTest::newRow("LZW codes of 11 bits")
+            << m_files.write("wide-codes.gif", wide)
+            << "it is a GIF whose LZW codes start at 11 bits, more than the 8 the format allows, which this program "
+               "cannot read.";
+        QTest::newRow("cut before the LZW code size") << m_files.write("cutcodes.gif", small.left(35)) << "incomplete";
     }
 
     void refuses_bad_files()

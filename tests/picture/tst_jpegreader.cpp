@@ -7,6 +7,7 @@
 #include "TestProfiles.h"
 
 #include <QFile>
+#include <QProcess>
 #include <QTest>
 
 namespace {
@@ -107,6 +108,56 @@ private slots:
         QVERIFY2(reads.difference.isEmpty(), qPrintable(reads.difference));
     }
 
+    void shows_what_djpeg_shows_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QStringList>("upright");  // ImageMagick's options to turn djpeg's decode upright
+
+        const auto bytesOf = [](const QString &path) {
+            QFile file(path);
+            return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        };
+        // Bytes put where libjpeg looks for a marker: it warns of
+        // "extraneous bytes before marker" and reads on.
+        const auto strayBefore = [&](const QString &from, const char *marker, const QByteArray &stray,
+                                     const QString &name) {
+            QByteArray file = bytesOf(from);
+            const qsizetype at = file.indexOf(marker);
+            if (at <= 0)
+                qFatal("no marker to put stray bytes before in %s", qPrintable(from));
+            return m_files.write(name, file.insert(at, stray));
+        };
+        QTest::newRow("stray bytes before the tables")
+            << strayBefore(m_plain, "\xFF\xDB", QByteArray("\x00\x11junk", 6), "stray.jpg") << QStringList();
+        QTest::newRow("a stuffed FF 00 before the tables")
+            << strayBefore(m_plain, "\xFF\xDB", QByteArray("\xFF\x00", 2), "ff00.jpg") << QStringList();
+        QTest::newRow("stray bytes before the EXIF block, its orientation still honoured")
+            << strayBefore(m_files.path("orientation6.jpg"), "\xFF\xE1", QByteArray(16, '\0'), "exif-stray.jpg")
+            << QStringList{"-rotate", "90"};
+        QTest::newRow("progressive, stray bytes before its first tables")
+            << strayBefore(m_files.path("progressive.jpg"), "\xFF\xC4", QByteArray("\x01", 1), "progressive-stray.jpg")
+            << QStringList();
+    }
+
+    // Shown as libjpeg's own djpeg decodes it.
+    void shows_what_djpeg_shows()
+    {
+        QFETCH(QString, path);
+        QFETCH(QStringList, upright);
+        const QString decoded = m_files.path("djpeg.ppm");
+        QProcess djpeg;
+        djpeg.start("djpeg", {"-outfile", decoded, path});
+        QVERIFY(djpeg.waitForFinished(60000));
+        const QString warnings = QString::fromLocal8Bit(djpeg.readAllStandardError());
+        QCOMPARE(djpeg.exitCode(), 2);  // warnings only
+        QVERIFY2(warnings.contains("extraneous bytes before marker"), qPrintable(warnings));
+        const QImage want = reference::magick(decoded, QRect(QPoint(0, 0), Shown), upright);
+
+        const picture::Loaded loaded = picture::load(path, Shown);
+        QCOMPARE(loaded.error, QString());
+        QCOMPARE(reference::difference(loaded.picture, want, 0), QString());
+    }
+
     void refuses_damaged_files_data()
     {
         QTest::addColumn<QString>("path");
@@ -125,6 +176,17 @@ private slots:
         QVERIFY(reference::run("convert", {corrupt, "null:"}).contains("Corrupt JPEG data"));
         QTest::newRow("corrupt data") << corrupt << "damaged (Corrupt JPEG data";
 
+        // Stray bytes after a scan: the scan may have been cut short, or its
+        // decoder lost its way in damaged data.
+        QFile progressiveFile(m_files.path("progressive.jpg"));
+        QVERIFY(progressiveFile.open(QIODevice::ReadOnly));
+        QByteArray scans = progressiveFile.readAll();
+        const qsizetype secondScan = scans.indexOf("\xFF\xDA", scans.indexOf("\xFF\xDA") + 2);
+        QVERIFY(secondScan > 0);
+        const QString afterScan = m_files.write("stray-after-scan.jpg", scans.insert(secondScan, QByteArray(8, '\x11')));
+        QVERIFY(reference::run("convert", {afterScan, "null:"}).contains("extraneous bytes"));
+        QTest::newRow("stray bytes after a scan") << afterScan << "damaged (Corrupt JPEG data";
+
         // Upright, the sideways photo's corner is its stored bottom rows.
         QFile sideways(m_files.path("orientation6.jpg"));
         QVERIFY(sideways.open(QIODevice::ReadOnly));
@@ -132,6 +194,16 @@ private slots:
         QTest::newRow("sideways photo cut off") << m_files.write("cut6.jpg", whole.left(whole.size() * 2 / 3))
                                                 << "incomplete";
         QTest::newRow("cut in its header") << m_files.write("cuthead.jpg", whole.left(100)) << "incomplete";
+
+        // The header of a 12-bit picture (extended, SOF1), which libjpeg
+        // refuses before it reads any coded data.
+        QByteArray twelve = whole;
+        const qsizetype baseline = twelve.indexOf("\xFF\xC0");
+        QVERIFY(baseline > 0);
+        twelve[baseline + 1] = char(0xC1);
+        twelve[baseline + 4] = char(12);
+        QTest::newRow("12-bit samples") << m_files.write("twelve.jpg", twelve)
+                                        << "it is a 12-bit JPEG, which this program cannot read.";
 
         // A 16 x 16 progressive picture whose header claims 6000 x 4000: its
         // scans hold a few hundred bytes where 1.1 million blocks take at

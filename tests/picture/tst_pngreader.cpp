@@ -62,6 +62,53 @@ QByteArray header(quint32 width, quint32 height, char depth, char colourType, ch
         + chunk("IHDR", be32(width) + be32(height) + depth + colourType + QByteArray(2, '\0') + interlace);
 }
 
+QByteArray deflated(const QByteArray &data)
+{
+    QByteArray out(int(compressBound(uLong(data.size()))), '\0');
+    uLongf size = uLongf(out.size());
+    if (compress(reinterpret_cast<Bytef *>(out.data()), &size, reinterpret_cast<const Bytef *>(data.constData()),
+                 uLong(data.size())) != Z_OK)
+        qFatal("zlib cannot compress");
+    out.resize(qsizetype(size));
+    return out;
+}
+
+// Filter-less rows of a 16-bit RGB picture whose every sample differs from
+// its neighbours, so that most of them lie between two 8-bit levels: red
+// counts up, green down and blue strides through the range.
+QByteArray gradient16Rows(int width, int height)
+{
+    QByteArray rows;
+    for (int y = 0; y < height; ++y) {
+        rows += '\0';
+        for (int x = 0; x < width; ++x) {
+            const quint32 red = quint32(y * width + x);
+            for (const quint32 sample : {red, 65535 - red, (red * 37) % 65536})
+                rows += char(sample >> 8), rows += char(sample & 0xff);
+        }
+    }
+    return rows;
+}
+
+// Filter-less rows of an 8-bit RGB picture of the given size, each row one
+// longer than the last so that a row out of place shows.
+QByteArray rgbRows(int width, int height)
+{
+    QByteArray rows;
+    for (int y = 0; y < height; ++y) {
+        rows += '\0';
+        for (int x = 0; x < width; ++x)
+            rows += char(x * 7 + y * 13), rows += char(x * 3 - y * 5), rows += char((x ^ y) * 11);
+    }
+    return rows;
+}
+
+// An iCCP chunk holding `compressed` as the profile's data, compressed by `method`.
+QByteArray iccpChunk(const QByteArray &compressed, char method = 0)
+{
+    return chunk("iCCP", QByteArray("profile\0", 8) + method + compressed);
+}
+
 QByteArray flipped(QByteArray bytes, qsizetype at)
 {
     bytes[at] = char(bytes[at] ^ 0x5a);
@@ -91,6 +138,8 @@ private slots:
     void matchesReference();
     void loadsUprightInSrgb_data();
     void loadsUprightInSrgb();
+    void showsDespiteHarmlessFaults_data();
+    void showsDespiteHarmlessFaults();
     void refuses_data();
     void refuses();
 };
@@ -130,6 +179,8 @@ void TestPngReader::initTestCase()
     run("exiv2", {"-M", "set Exif.Image.Orientation 6", m_files.path("exif6-exiv2.png")});
     run("cp", {m_files.path("interlaced.png"), m_files.path("exif3-exiv2.png")});
     run("exiv2", {"-M", "set Exif.Image.Orientation 3", m_files.path("exif3-exiv2.png")});
+    m_files.write("gradient16.png", header(300, 200, 16, 2, 0) + chunk("IDAT", deflated(gradient16Rows(300, 200)))
+                                        + chunk("IEND", {}));
     // Gamma 1: stored values are light, not sRGB's coded values.
     m_files.write("linear.png", withChunkAfterHeader(m_files.bytes("untagged.png"), chunk("gAMA", be32(100000))));
 }
@@ -146,9 +197,11 @@ void TestPngReader::matchesReference_data()
 
     const QRect corner(0, 0, 181, 149);
     QTest::newRow("8-bit RGB with sRGB gAMA and cHRM") << "rgb8.png" << corner << 1 << false << "none" << "rgb8.png" << 0;
-    QTest::newRow("16-bit RGB with a transparent colour") << "rgb16-trns.png" << corner << 1 << false << "none" << "rgb16-trns.png" << 1;
+    QTest::newRow("16-bit RGB with a transparent colour") << "rgb16-trns.png" << corner << 1 << false << "none" << "rgb16-trns.png" << 0;
     QTest::newRow("palette with transparent entries") << "palette-trns.png" << corner << 1 << false << "none" << "palette-trns.png" << 0;
-    QTest::newRow("16-bit grey with alpha") << "grey16-alpha.png" << corner << 1 << true << "none" << "grey16-alpha.png" << 1;
+    QTest::newRow("16-bit grey with alpha") << "grey16-alpha.png" << corner << 1 << true << "none" << "grey16-alpha.png" << 0;
+    QTest::newRow("16-bit RGB between levels, rounded to the nearest")
+        << "gradient16.png" << corner << 1 << false << "none" << "gradient16.png" << 0;
     QTest::newRow("1-bit grey") << "bilevel.png" << corner << 1 << true << "none" << "bilevel.png" << 0;
     // Turned a quarter clockwise to stand upright: the shown corner is the
     // stored picture's left columns, from the bottom up.
@@ -190,8 +243,6 @@ void TestPngReader::matchesReference()
     else
         QCOMPARE(first.iccProfile, m_files.bytes(profile));
 
-    // ImageMagick rounds some 16-bit samples down where the exact value
-    // (v * 255 + 32767) / 65535 rounds up.
     const QImage expected = magick(m_files.path(reference), region);
     QVERIFY(!expected.isNull());
     QCOMPARE(difference(first.pixels, expected, tolerance, tolerance), QString());
@@ -231,6 +282,42 @@ void TestPngReader::loadsUprightInSrgb()
     QCOMPARE(difference(loaded.picture, expected, tolerance, tolerance), QString());
 }
 
+void TestPngReader::showsDespiteHarmlessFaults_data()
+{
+    QTest::addColumn<QByteArray>("file");
+
+    // Small enough to be read to the end of its picture data, where the
+    // padding lies.
+    const QByteArray rows = rgbRows(120, 90);
+    const QByteArray head = header(120, 90, 8, 2, 0);
+    const QByteArray data = chunk("IDAT", deflated(rows));
+    const QByteArray end = chunk("IEND", {});
+    m_files.write("clean.png", head + data + end);
+
+    QTest::newRow("zeros after the end of the picture data")
+        << head + chunk("IDAT", deflated(rows) + QByteArray(16, '\0')) + end;
+    QTest::newRow("picture data holding a row more than the picture")
+        << head + chunk("IDAT", deflated(rows + rows.right(1 + 120 * 3))) + end;
+    // Were the profile used, red and green would change places.
+    QByteArray badWindow = deflated(m_swapped);
+    badWindow[0] = char(0x88), badWindow[1] = char(0x1c);  // a window of 64 KiB, which zlib refuses
+    QTest::newRow("profile with an invalid window size") << head + iccpChunk(badWindow) + data + end;
+    QTest::newRow("profile compressed by an unknown method") << head + iccpChunk(deflated(m_swapped), 1) + data + end;
+    QTest::newRow("empty cHRM") << head + chunk("cHRM", {}) + data + end;
+}
+
+// The picture as libpng gives it, the fault left out: a broken optional
+// colour chunk leaves the picture sRGB.
+void TestPngReader::showsDespiteHarmlessFaults()
+{
+    QFETCH(QByteArray, file);
+
+    const QString path = m_files.write("harmless.png", file);
+    const Loaded loaded = load(path, Shown);
+    QCOMPARE(loaded.error, QString());
+    QCOMPARE(difference(loaded.picture, magick(m_files.path("clean.png"), QRect(0, 0, 120, 90)), 0), QString());
+}
+
 void TestPngReader::refuses_data()
 {
     QTest::addColumn<QByteArray>("file");
@@ -251,16 +338,15 @@ void TestPngReader::refuses_data()
 
     // A picture the box shows whole is read to the end of its data, where
     // zlib checks its Adler-32 sum: one wrong there, under a right CRC.
-    QByteArray rows(100 * (1 + 300), '\0');
-    QByteArray deflated(int(compressBound(uLong(rows.size()))), '\0');
-    uLongf deflatedSize = uLongf(deflated.size());
-    QCOMPARE(compress(reinterpret_cast<Bytef *>(deflated.data()), &deflatedSize,
-                      reinterpret_cast<const Bytef *>(rows.constData()), uLong(rows.size())),
-             Z_OK);
-    deflated.resize(qsizetype(deflatedSize));
-    deflated[deflated.size() - 1] = char(deflated.back() ^ 1);
+    QByteArray badSum = deflated(QByteArray(100 * (1 + 300), '\0'));
+    badSum[badSum.size() - 1] = char(badSum.back() ^ 1);
     QTest::newRow("bad Adler-32 sum at the end of the picture data")
-        << header(100, 100, 8, 2, 0) + chunk("IDAT", deflated) + chunk("IEND", {}) << "damaged";
+        << header(100, 100, 8, 2, 0) + chunk("IDAT", badSum) + chunk("IEND", {}) << "damaged";
+    // The same picture data damaged in its middle, its checksums made right.
+    QByteArray badCode = deflated(rgbRows(100, 100));
+    badCode[badCode.size() / 2] = char(badCode[badCode.size() / 2] ^ 0x5a);
+    QTest::newRow("picture data damaged in the middle")
+        << header(100, 100, 8, 2, 0) + chunk("IDAT", badCode) + chunk("IEND", {}) << "damaged";
 
     // 57 bytes announcing a 2 GB text chunk, and a profile of 8 MiB cut short.
     const QByteArray head = header(100, 100, 8, 2, 0);

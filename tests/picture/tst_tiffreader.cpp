@@ -150,9 +150,22 @@ void TestTiffReader::kinds_data()
     QTest::newRow("tiled 16-bit RGB")
         << Commands{{"convert", "%S", "-depth", "16", "-define", "tiff:tile-geometry=64x48", "%1"}}
         << ColourModel::Rgb << Orientation::TopLeft << 0 << noProfile << "%1";
-    // ImageMagick rounds twice, through 16 bits: one level.
     QTest::newRow("12-bit grey") << Commands{{"convert", "%S", "-colorspace", "gray", "-depth", "12", "%1"}}
-                                 << ColourModel::Grey << Orientation::TopLeft << 1 << noProfile << "%1";
+                                 << ColourModel::Grey << Orientation::TopLeft << 0 << noProfile << "%1";
+    // Every sample its own level: red counts up, green down, blue strides
+    // through the range, so most lie between two 8-bit levels and are rounded.
+    const auto gradient = [](int bits) {
+        // -fx takes values from 0 to 1; % is its remainder.
+        const QString range = QStringLiteral("%") + QString::number(1 << bits) + "/" + QString::number((1 << bits) - 1);
+        const QString up = "(i+j*300)" + range;
+        const QString stride = "(i*37+j*300*37)" + range;
+        return Commands{{"convert", "-size", "300x200", "xc:", "-fx", up, "(", "+clone", "-negate", ")", "(",
+                         "-clone", "0", "-fx", stride, ")", "-combine", "-depth", QString::number(bits), "%1"}};
+    };
+    QTest::newRow("16-bit RGB between levels") << gradient(16) << ColourModel::Rgb << Orientation::TopLeft << 0
+                                               << noProfile << "%1";
+    QTest::newRow("12-bit RGB between levels") << gradient(12) << ColourModel::Rgb << Orientation::TopLeft << 0
+                                               << noProfile << "%1";
     QTest::newRow("planar 16-bit RGB")
         << Commands{{"convert", "%S", "-depth", "16", "-interlace", "plane", "-compress", "lzw", "%1"}}
         << ColourModel::Rgb << Orientation::TopLeft << 0 << noProfile << "%1";
@@ -163,9 +176,22 @@ void TestTiffReader::kinds_data()
     QTest::newRow("associated alpha")
         << Commands{{"convert", "%A", "-depth", "8", "-define", "tiff:alpha=associated", "%1"}}
         << ColourModel::Rgb << Orientation::TopLeft << 1 << noProfile << "%1";
-    // libtiff cuts the palette's 16-bit entries to 8 bits, ImageMagick rounds them.
+    // The palette's 16-bit entries rounded to 8 bits, as ImageMagick rounds them.
     QTest::newRow("palette") << Commands{{"convert", "%S", "-colors", "64", "-type", "palette", "%1"}}
-                             << ColourModel::Rgb << Orientation::TopLeft << 1 << noProfile << "%1";
+                             << ColourModel::Rgb << Orientation::TopLeft << 0 << noProfile << "%1";
+    // Tiles of 256 bytes, less than the buffer libtiff reads a tile into
+    // without memory mapping, which its RGBA interface then takes for a bad
+    // byte count.
+    QTest::newRow("palette in 16 x 16 tiles")
+        << Commands{{"convert", "%S", "-colors", "64", "-type", "palette", "%T"},
+                    {"tiffcp", "-t", "-w", "16", "-l", "16", "%T", "%1"}}
+        << ColourModel::Rgb << Orientation::TopLeft << 0 << noProfile << "%1";
+    // Two's complement samples, shown as ImageMagick shows them: offset
+    // binary, the most negative black and the most positive white.
+    QTest::newRow("signed 16-bit grey")
+        << Commands{{"convert", "-size", "300x200", "xc:", "-fx", "(i+j*300)/65535", "-depth", "16", "-define",
+                     "quantum:format=signed", "%1"}}
+        << ColourModel::Grey << Orientation::TopLeft << 0 << noProfile << "%1";
     QTest::newRow("min-is-white Group 4") << Commands{{"convert", "%S", "-monochrome", "-compress", "group4", "%1"}}
                                           << ColourModel::Grey << Orientation::TopLeft << 0 << noProfile << "%1";
     QTest::newRow("1-bit tiles by tiffcp")
@@ -239,6 +265,25 @@ void TestTiffReader::refused_data()
         << "incomplete";
     QTest::newRow("not a TIFF") << Commands{{"sh", "-c", "printf 'II*\\000\\010\\000\\000\\000garbage and more garbage' > %1"}}
                                 << "damaged";
+    // The same damage in Group 3 coding, whose rows begin with end-of-line codes.
+    QTest::newRow("Group 3 with damaged data")
+        << Commands{{"convert", "%S", "-monochrome", "-compress", "fax", "%1"},
+                    {"python3", "-c", "import sys; d = bytearray(open(sys.argv[1], 'rb').read()); "
+                                      "s = 8 + len(d) // 3; d[s:s + 40] = bytes(40); open(sys.argv[1], 'wb').write(d)",
+                     "%1"}}
+        << "damaged";
+    // Four white rows of eight pixels, each the one code 10011 and no
+    // end-of-line code before it, as some fax software writes: libtiff 4.5
+    // cannot find the rows.
+    QTest::newRow("Group 3 without end-of-line codes")
+        << Commands{{"python3", "-c", "import struct, sys; d = bytes([0x9c, 0xe7, 0x30, 0]); "
+                                      "e = [(256, 3, 1, 8), (257, 3, 1, 4), (258, 3, 1, 1), (259, 3, 1, 3), (262, 3, 1, 0), "
+                                      "(273, 4, 1, 8), (277, 3, 1, 1), (278, 3, 1, 4), (279, 4, 1, 3), (292, 4, 1, 0)]; "
+                                      "open(sys.argv[1], 'wb').write(b'II*\\0' + struct.pack('<I', 12) + d "
+                                      "+ struct.pack('<H', len(e)) + b''.join(struct.pack('<HHII', *x) for x in e) "
+                                      "+ struct.pack('<I', 0))",
+                     "%1"}}
+        << "it is a fax TIFF (Group 3) whose rows have no end-of-line codes, which this program cannot read.";
     // The region lies at the bottom of one 3000-row strip: all of it would be decoded.
     QTest::newRow("whole strip past the memory budget")
         << Commands{{"convert", "-size", "3000x3000", "gradient:red-blue", "-orient", "BottomRight", "-compress", "zip",
@@ -282,6 +327,10 @@ void TestTiffReader::loadsUprightInSrgb_data()
         << QStringList{"-profile", srgb} << 1;
     QTest::newRow("grey with alpha")
         << Commands{{"convert", "%A", "-colorspace", "gray", "-depth", "8", "%1"}} << QStringList{} << 0;
+    // libtiff reads it with a warning that old-style JPEG is deprecated.
+    // ImageMagick has libtiff turn it into RGB but still takes it for YCbCr.
+    QTest::newRow("old-style JPEG, 4:2:0, from libtiff's own test pictures")
+        << Commands{{"cp", SAMPLES_DIR "/ojpeg-zackthecat.tif", "%1"}} << QStringList{"-set", "colorspace", "sRGB"} << 0;
 }
 
 void TestTiffReader::loadsUprightInSrgb()
