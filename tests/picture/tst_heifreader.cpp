@@ -409,6 +409,8 @@ void TestHeifReader::madeByOthers_data()
     // tests/picture/samples/README.md says where they come from.
     QTest::newRow("iPhone 11 Pro HEIC: grid, irot, ICC profile") << "iphone11pro-grid.heic" << QSize(3024, 4032) << true;
     QTest::newRow("AVIF exported by Microsoft") << "microsoft-irvine.avif" << QSize(480, 640) << false;
+    // Each item's properties in an ipma box of its own, as cavif writes them.
+    QTest::newRow("AVIF by cavif: alpha, 8-bit 4:2:0") << "linku-plum-8bit-420-alpha.avif" << QSize(128, 128) << false;
 }
 
 // Files from a phone and an exporter, against heif-convert's decode of them.
