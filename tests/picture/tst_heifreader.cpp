@@ -31,6 +31,11 @@ QByteArray rotated(QByteArray heif, int quarters)
     return heif;
 }
 
+QString sample(const QString &name)
+{
+    return QStringLiteral(SAMPLES_DIR "/") + name;
+}
+
 } // namespace
 
 class TestHeifReader : public QObject
@@ -90,6 +95,8 @@ private slots:
     void showsAnyPart();
     void madeByOthers_data();
     void madeByOthers();
+    void roundsDeepSamples_data();
+    void roundsDeepSamples();
     void loadsInSrgb_data();
     void loadsInSrgb();
     void refuses_data();
@@ -420,7 +427,7 @@ void TestHeifReader::madeByOthers()
     QFETCH(QSize, size);
     QFETCH(bool, hasProfile);
 
-    const QString path = QStringLiteral(SAMPLES_DIR "/") + file;
+    const QString path = sample(file);
     const auto reads = readAfterEachFill([&] { return read(readHeif, path, Shown); }, {0x00, 0xff});
     const Read &result = reads.first;
     QCOMPARE(result.error, QString());
@@ -432,6 +439,55 @@ void TestHeifReader::madeByOthers()
     const QImage expected = magick(m_files.path("reference.png"), QRect(QPoint(0, 0), Shown));
     QVERIFY(!expected.isNull());
     QCOMPARE(difference(upright(result.stored.pixels, result.stored.orientation), expected, 1, 1), QString());
+}
+
+void TestHeifReader::roundsDeepSamples_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<int>("bits");
+
+    QTest::newRow("AVIF 10-bit 4:4:4, by dav1d") << m_files.path("rgb10.avif") << 10;
+    QTest::newRow("AVIF 10-bit with alpha, by dav1d") << m_files.path("alpha10.avif") << 10;
+    QTest::newRow("AVIF 12-bit 4:2:0, limited range, by dav1d") << m_files.path("rgb12-420-limited.avif") << 12;
+    QTest::newRow("HEIC 10-bit, by libde265") << m_files.path("rgb10.heic") << 10;
+    QTest::newRow("AVIF 10-bit grid, by libheif") << m_files.path("grid-10bit.avif") << 10;
+    QTest::newRow("AVIF by cavif: alpha, 10-bit 4:4:4") << sample("linku-plum-10bit-444-alpha.avif") << 10;
+    QTest::newRow("AVIF by cavif: limited-range alpha, 12-bit 4:2:2")
+        << sample("linku-plum-12bit-422-limited-alpha.avif") << 12;
+}
+
+// Samples deeper than 8 bits come to 8 rounded to the nearest level, each
+// level of heif-convert's 16-bit decode (its samples moved up to the top
+// bits) worked out here, colour and alpha alike.
+void TestHeifReader::roundsDeepSamples()
+{
+    QFETCH(QString, path);
+    QFETCH(int, bits);
+
+    const Read result = read(readHeif, path, Shown);
+    QCOMPARE(result.error, QString());
+    QCOMPARE(result.stored.orientation, Orientation::TopLeft);
+    run("heif-convert", {"--quiet", path, m_files.path("deep.png")});
+    const QImage written(m_files.path("deep.png"));
+    const QImage decoded = written.convertToFormat(QImage::Format_RGBA64);
+    QCOMPARE(decoded.size(), result.stored.size);
+
+    const int shift = 16 - bits, top = (1 << bits) - 1;
+    bool movedUpWhole = true;
+    const auto rounded = [&](quint16 sample) {
+        movedUpWhole = movedUpWhole && (sample & ((1 << shift) - 1)) == 0;
+        return (2 * 255 * (sample >> shift) + top) / (2 * top);
+    };
+    QImage expected(result.stored.region.size(), QImage::Format_ARGB32);
+    for (int y = 0; y < expected.height(); ++y) {
+        for (int x = 0; x < expected.width(); ++x) {
+            const QRgba64 p = decoded.pixelColor(x, y).rgba64();
+            expected.setPixel(x, y, qRgba(rounded(p.red()), rounded(p.green()), rounded(p.blue()),
+                                          written.hasAlphaChannel() ? rounded(p.alpha()) : 255));
+        }
+    }
+    QVERIFY2(movedUpWhole, "heif-convert's samples are not its decode's moved up to the top bits");
+    QCOMPARE(difference(result.stored.pixels, expected, 0, 0), QString());
 }
 
 // Through the one entry point, the profile converted to sRGB.
