@@ -261,15 +261,13 @@ private:
     bool m_saved;
 };
 
-// Decodes the picture, which the file says is `whole` pixels, and copies its
-// `from` into `into` at `at` (Format_ARGB32, or Format_RGBA64 to keep samples
-// deeper than 8 bits): as stored where `asStored`, else turned and cropped by
-// libheif. libheif 1.15 turns the decoder's YCbCr into RGB planes of the same
-// depth whatever it is asked for (monochrome stays one plane), and only then,
-// on request, interleaves them into yet another whole copy: the planes are
-// taken as they come, and only the shown part is read from them.
-QString decodeInto(const HeifLibrary &lib, const heif_image_handle *handle, QSize whole, QRect from, QImage &into,
-                   QPoint at, const Source &input, bool asStored = false)
+// Decodes the picture by libheif: as stored where `asStored`, else turned
+// and cropped by libheif. libheif 1.15 turns the decoder's YCbCr into RGB
+// planes of the same depth whatever it is asked for (monochrome stays one
+// plane), and only then, on request, interleaves them into yet another whole
+// copy: the planes are taken as they come (copyFrom).
+QString decodeByLibheif(const HeifLibrary &lib, const heif_image_handle *handle, const Source &input, bool asStored,
+                        Image &image)
 {
     const Options options(lib.heif_decoding_options_alloc(), lib.heif_decoding_options_free);
     options->strict_decoding = 1;
@@ -282,24 +280,39 @@ QString decodeInto(const HeifLibrary &lib, const heif_image_handle *handle, QSiz
                                       options.get());
     }
     // An image handed over with an error is released like any other.
-    const Image image(rawImage, lib.heif_image_release);
+    image.reset(rawImage);
     if (error.code != heif_error_Ok)
         return refusal(error, input);
+    return {};
+}
 
+// The size of a picture libheif decoded: that of its first colour plane.
+QSize decodedSize(const HeifLibrary &lib, const heif_image *image)
+{
+    const heif_channel first =
+        lib.heif_image_get_colorspace(image) == heif_colorspace_monochrome ? heif_channel_Y : heif_channel_R;
+    return QSize(lib.heif_image_get_width(image, first), lib.heif_image_get_height(image, first));
+}
+
+// Copies `from` of a picture libheif decoded, which the file says is `whole`
+// pixels, into `into` at `at` (Format_ARGB32, or Format_RGBA64 to keep
+// samples deeper than 8 bits); only the shown part is read from its planes.
+QString copyFrom(const HeifLibrary &lib, const heif_image *image, QSize whole, QRect from, QImage &into, QPoint at)
+{
     Plane colour[3];
-    switch (lib.heif_image_get_colorspace(image.get())) {
+    switch (lib.heif_image_get_colorspace(image)) {
     case heif_colorspace_RGB:
-        colour[0] = planeOf(lib, image.get(), heif_channel_R);
-        colour[1] = planeOf(lib, image.get(), heif_channel_G);
-        colour[2] = planeOf(lib, image.get(), heif_channel_B);
+        colour[0] = planeOf(lib, image, heif_channel_R);
+        colour[1] = planeOf(lib, image, heif_channel_G);
+        colour[2] = planeOf(lib, image, heif_channel_B);
         break;
     case heif_colorspace_monochrome:
-        colour[0] = colour[1] = colour[2] = planeOf(lib, image.get(), heif_channel_Y);
+        colour[0] = colour[1] = colour[2] = planeOf(lib, image, heif_channel_Y);
         break;
     default:
         return reasons::damaged(QStringLiteral("HEIF"), QStringLiteral("its colours cannot be read"));
     }
-    const Plane alpha = planeOf(lib, image.get(), heif_channel_Alpha);
+    const Plane alpha = planeOf(lib, image, heif_channel_Alpha);
     const QRect claimed(QPoint(0, 0), whole);
     if (!std::all_of(colour, colour + 3, [&](const Plane &plane) { return plane.covers(claimed); })
         || (alpha.data && !alpha.covers(claimed)))
@@ -484,10 +497,16 @@ QString readWhole(const HeifLibrary &lib, QIODevice &file, HeifPrimary &primary,
         return refused;
     out.decodedWhole = true;
 
-    // Turned by libheif, the picture is upright at the size it reports.
-    const QSize size = asStored ? primary.crop().size()
-                                : QSize(lib.heif_image_handle_get_width(handle.get()),
-                                        lib.heif_image_handle_get_height(handle.get()));
+    // Turned by libheif, the picture is upright at the size of what it
+    // decoded, not the size it reports: libheif 1.15 leaves its crop and turn
+    // out of that where the item lists its stored size after them (as cavif
+    // writes it).
+    Image image(nullptr, lib.heif_image_release);
+    if (!direct) {
+        if (QString problem = decodeByLibheif(lib, handle.get(), input, asStored, image); !problem.isEmpty())
+            return problem;
+    }
+    const QSize size = asStored ? primary.crop().size() : decodedSize(lib, image.get());
     if (size.isEmpty())
         return reasons::damaged(QStringLiteral("HEIF"));
     const QPoint origin = asStored ? primary.crop().topLeft() : QPoint(0, 0);
@@ -509,9 +528,8 @@ QString readWhole(const HeifLibrary &lib, QIODevice &file, HeifPrimary &primary,
     }
     if (QString refusal = out.allocate(format); !refusal.isEmpty())
         return refusal;
-    const QSize whole = asStored ? stored : out.size;
-    return decodeInto(lib, handle.get(), whole, out.region.translated(origin), out.pixels, QPoint(0, 0), input,
-                      asStored);
+    return copyFrom(lib, image.get(), asStored ? stored : size, out.region.translated(origin), out.pixels,
+                    QPoint(0, 0));
 }
 
 // Only the tiles under the shown part of the cropped grid are decoded, one
@@ -566,8 +584,11 @@ QString readGrid(const HeifLibrary &lib, QIODevice &file, const HeifPrimary &gri
                 if (QString refusal = out.allocate(keptFormat(bits, out.iccProfile)); !refusal.isEmpty())
                     return refusal;
             }
-            if (QString problem = decodeInto(lib, handle.get(), tile, part.translated(-cell.topLeft()), out.pixels,
-                                             part.topLeft() - onGrid.topLeft(), input);
+            Image image(nullptr, lib.heif_image_release);
+            if (QString problem = decodeByLibheif(lib, handle.get(), input, false, image); !problem.isEmpty())
+                return problem;
+            if (QString problem = copyFrom(lib, image.get(), tile, part.translated(-cell.topLeft()), out.pixels,
+                                           part.topLeft() - onGrid.topLeft());
                 !problem.isEmpty())
                 return problem;
         }

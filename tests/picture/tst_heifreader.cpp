@@ -31,6 +31,25 @@ QByteArray rotated(QByteArray heif, int quarters)
     return heif;
 }
 
+// avifenc lists a picture's stored size (ispe) as its first property, cavif
+// after its crop and turns: the one item's first association put last.
+QByteArray sizeListedLast(QByteArray avif)
+{
+    const qsizetype at = avif.indexOf("ipma");
+    // After its type: its version and flags, one item, that item's 16-bit id
+    // and its count of 8-bit associations.
+    const qsizetype list = at + 4 + 4 + 4 + 2 + 1;
+    if (at < 0 || list > avif.size() || qFromBigEndian<quint32>(avif.constData() + at + 8) != 1
+        || avif.indexOf("ispe") != avif.indexOf("ipco") + 8)
+        return {};
+    const int count = quint8(avif[list - 1]);
+    const QByteArray associations = avif.mid(list, count);
+    if (count < 2 || associations.size() != count || (associations[0] & 0x7f) != 1)
+        return {};
+    avif.replace(list, count, associations.mid(1) + associations.left(1));
+    return avif;
+}
+
 QString sample(const QString &name)
 {
     return QStringLiteral(SAMPLES_DIR "/") + name;
@@ -157,6 +176,18 @@ void TestHeifReader::initTestCase()
                     m_files.path("rgb12-420-limited.avif")});
     // heif-enc 1.15 writes no colour box and leaves the colour to x265's defaults.
     run("heif-enc", {"-q", "90", "-p", "chroma=444", m_files.path("rgb8.png"), "-o", m_files.path("rgb8-444.heic")});
+    // Cropped on half a pixel, which libheif rounds, then turned and mirrored
+    // by libheif, with its stored size listed after the crop and turns as
+    // cavif writes it. avifenc writes only crops on whole pixels and the size
+    // first: both are changed afterwards.
+    run("avifenc", {"-d", "8", "--clap", "120,1,150,1,-30,1,0,1", "--irot", "1", "--imir", "0",
+                    m_files.path("rgb8.png"), m_files.path("clap-whole.avif")});
+    QByteArray halfClap = m_files.bytes("clap-whole.avif");
+    QCOMPARE(halfClap.count("clap"), 1);
+    halfClap.replace(halfClap.indexOf("clap") + 4 + 24, 8, QByteArray("\0\0\0\x01\0\0\0\x02", 8));  // 1/2 down
+    const QByteArray sizeLast = sizeListedLast(halfClap);
+    QVERIFY(!sizeLast.isEmpty());
+    m_files.write("half-clap-turned.avif", sizeLast);
     source("alpha16.png", alpha + QStringList{"-depth", "16"});
     run("avifenc", {"-d", "10", m_files.path("alpha16.png"), m_files.path("alpha10.avif")});
     source("grey8.png", {"-colorspace", "Gray", "-depth", "8"});
@@ -239,6 +270,8 @@ void TestHeifReader::matchesReference_data()
     QTest::newRow("AVIF 8-bit, matrix derived from the primaries") << "rgb8-derived.avif" << wide << false;
     QTest::newRow("AVIF 8-bit lossless, RGB stored as GBR") << "rgb8-lossless.avif" << wide << false;
     QTest::newRow("AVIF 12-bit 4:2:0, limited range") << "rgb12-420-limited.avif" << wide << false;
+    QTest::newRow("AVIF cropped on half a pixel, turned and mirrored, its size listed last")
+        << "half-clap-turned.avif" << QSize(150, 120) << false;
     // Beyond the 64 MiB that whole decodes were once held to.
     QTest::newRow("HEIC 6 megapixels, not a grid") << "large.heic" << QSize(3000, 2000) << false;
 }
