@@ -1,3 +1,4 @@
+#include "ByteReader.h"
 #include "HeifFrame.h"
 #include "HeifLibrary.h"
 #include "KeptDecode.h"
@@ -90,9 +91,26 @@ const heif_reader SourceReader = {
     },
 };
 
-QString cannotRead(const QString &detail)
+// What the file calls itself: AVIF where its ftyp box names an AVIF brand
+// (the compact layout names it in the minor version), else HEIF.
+QString formatOf(QIODevice &file)
 {
-    return QStringLiteral("it is a HEIF picture of a kind this program cannot read (%1).").arg(detail);
+    if (!file.seek(0))
+        return QStringLiteral("HEIF");
+    const QByteArray head = file.read(64);
+    const qsizetype end = qMin<qsizetype>(ByteReader(head).u32At(0), head.size());
+    for (qsizetype at = 8; head.mid(4, 4) == "ftyp" && at + 4 <= end; at += 4) {
+        if (head.mid(at, 4) == "avif" || head.mid(at, 4) == "avis")
+            return QStringLiteral("AVIF");
+    }
+    return QStringLiteral("HEIF");
+}
+
+QString cannotRead(QIODevice &file, const QString &detail)
+{
+    const QString format = formatOf(file);
+    return QStringLiteral("it is %1 %2 picture of a kind this program cannot read (%3).")
+        .arg(format == QLatin1String("AVIF") ? QStringLiteral("an") : QStringLiteral("a"), format, detail);
 }
 
 QString refusal(const heif_error &error, const Source &source)
@@ -101,7 +119,7 @@ QString refusal(const heif_error &error, const Source &source)
         return reasons::incomplete();
     const QString detail = QString::fromUtf8(error.message);
     if (error.code == heif_error_Unsupported_feature || error.code == heif_error_Unsupported_filetype)
-        return cannotRead(detail);
+        return cannotRead(*source.file, detail);
     if (error.code == heif_error_Memory_allocation_error)
         return reasons::noMemory();
     return reasons::damaged(QStringLiteral("HEIF"), detail);
@@ -641,7 +659,7 @@ QString readHeif(QIODevice &file, const QRect &wanted, StoredPicture &out)
         break;
     case HeifPrimary::Kind::CannotDecode:
     case HeifPrimary::Kind::Unsupported:
-        problem = cannotRead(primary.problem());
+        problem = cannotRead(file, primary.problem());
         break;
     case HeifPrimary::Kind::Damaged:
         problem = reasons::damaged(QStringLiteral("HEIF"), primary.problem());
