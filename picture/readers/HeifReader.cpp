@@ -408,12 +408,14 @@ QString decodeFrames(const HeifLibrary &lib, const heif_image_handle *handle, He
 {
     // The coded frame is rounded up to whole coding blocks of at most 64 (HEVC) or 128 pixels (AV1).
     const qint64 pixelLimit = (qint64(stored.width()) + 128) * (stored.height() + 128);
-    if (QString problem = frames.colour.decode(colourItem.type, colourItem.config, std::move(colourItem.data), pixelLimit);
+    if (QString problem = frames.colour.decode(colourItem.type, colourItem.config, std::move(colourItem.data), pixelLimit,
+                                                   colourItem.operatingPoint);
         !problem.isEmpty())
         return problem;
     frames.hasAlpha = !alphaItem.type.isEmpty();
     if (frames.hasAlpha) {
-        if (QString problem = frames.alpha.decode(alphaItem.type, alphaItem.config, std::move(alphaItem.data), pixelLimit);
+        if (QString problem = frames.alpha.decode(alphaItem.type, alphaItem.config, std::move(alphaItem.data), pixelLimit,
+                                                      alphaItem.operatingPoint);
             !problem.isEmpty())
             return problem;
     }

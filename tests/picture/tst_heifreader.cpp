@@ -445,20 +445,30 @@ void TestHeifReader::madeByOthers_data()
     QTest::addColumn<QString>("file");
     QTest::addColumn<QSize>("size");  // upright
     QTest::addColumn<bool>("hasProfile");
+    QTest::addColumn<QString>("reference");  // the collection's own decode of the corner; heif-convert's where empty
 
     // tests/picture/samples/README.md says where they come from.
-    QTest::newRow("iPhone 11 Pro HEIC: grid, irot, ICC profile") << "iphone11pro-grid.heic" << QSize(3024, 4032) << true;
-    QTest::newRow("AVIF exported by Microsoft") << "microsoft-irvine.avif" << QSize(480, 640) << false;
+    QTest::newRow("iPhone 11 Pro HEIC: grid, irot, ICC profile")
+        << "iphone11pro-grid.heic" << QSize(3024, 4032) << true << QString();
+    QTest::newRow("AVIF exported by Microsoft") << "microsoft-irvine.avif" << QSize(480, 640) << false << QString();
     // Each item's properties in an ipma box of its own, as cavif writes them.
-    QTest::newRow("AVIF by cavif: alpha, 8-bit 4:2:0") << "linku-plum-8bit-420-alpha.avif" << QSize(128, 128) << false;
+    QTest::newRow("AVIF by cavif: alpha, 8-bit 4:2:0") << "linku-plum-8bit-420-alpha.avif" << QSize(128, 128) << false
+                                                      << QString();
+    // Three layers, of which its operating point (a1op) takes the first
+    // alone: heif-convert 1.15 decodes all three and shows the largest,
+    // four times as wide and as high as the file says.
+    QTest::newRow("layered AVIF with an operating point")
+        << "xiph-quebec-3layer-op2.avif" << QSize(360, 182) << false << "xiph-quebec-3layer-op2-layer0-corner.png";
 }
 
-// Files from a phone and an exporter, against heif-convert's decode of them.
+// Files from a phone and other writers, against heif-convert's decode of
+// them or the decode their collection gives.
 void TestHeifReader::madeByOthers()
 {
     QFETCH(QString, file);
     QFETCH(QSize, size);
     QFETCH(bool, hasProfile);
+    QFETCH(QString, reference);
 
     const QString path = sample(file);
     const auto reads = readAfterEachFill([&] { return read(readHeif, path, Shown); }, {0x00, 0xff});
@@ -468,8 +478,13 @@ void TestHeifReader::madeByOthers()
     QCOMPARE(uprightSize(result.stored.size, result.stored.orientation), size);
     QCOMPARE(result.stored.iccProfile.isEmpty(), !hasProfile);
 
-    run("heif-convert", {"--quiet", path, m_files.path("reference.png")});
-    const QImage expected = magick(m_files.path("reference.png"), QRect(QPoint(0, 0), Shown));
+    if (reference.isEmpty()) {
+        run("heif-convert", {"--quiet", path, m_files.path("reference.png")});
+        reference = m_files.path("reference.png");
+    } else {
+        reference = sample(reference);
+    }
+    const QImage expected = magick(reference, QRect(QPoint(0, 0), Shown));
     QVERIFY(!expected.isNull());
     QCOMPARE(difference(upright(result.stored.pixels, result.stored.orientation), expected, 1, 1), QString());
 }

@@ -128,6 +128,8 @@ bool HeifPrimary::coded(QIODevice &file, qint64 limit, Coded &colour, Coded &alp
             return false;
         coded.type = item.type;
         coded.config = items.property(item, configType);
+        if (const QByteArray selector = HeifItems::boxBody(items.property(item, "a1op")); !selector.isEmpty())
+            coded.operatingPoint = quint8(selector[0]);
         coded.data = items.data(file, item, limit, &cutShort);
         limit -= coded.data.size();
         return !coded.config.isEmpty() && !coded.data.isEmpty();
