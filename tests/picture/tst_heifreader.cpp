@@ -243,6 +243,18 @@ void TestHeifReader::initTestCase()
                     m_files.path("grey10-linear.avif")});
     run("avifdec", {"-d", "16", "--ignore-icc", m_files.path("grey10-linear.avif"), m_files.path("grey10-rgb.png")});
     run("convert", {m_files.path("grey10-rgb.png"), "-channel", "R", "-separate", m_files.path("grey10-avifdec.png")});
+    // heif-convert cannot write this profile into a PNG (libpng refuses it):
+    // the file decoded without its colour box, and the profile taken out.
+    QFile redFile(sample("linku-red-at-12-colour-profile.avif"));
+    QVERIFY(redFile.open(QIODevice::ReadOnly));
+    QByteArray red = redFile.readAll();
+    m_files.write("red-at-12.avif", red);
+    const qsizetype colr = red.indexOf("colrprof");
+    QVERIFY(colr >= 4 && red.count("colr") == 1);
+    m_files.write("colour-turning.icc", red.mid(colr + 8, qFromBigEndian<quint32>(red.constData() + colr - 4) - 12));
+    red.replace(colr, 4, "colX");
+    m_files.write("red-at-12-colourless.avif", red);
+    run("heif-convert", {"--quiet", m_files.path("red-at-12-colourless.avif"), m_files.path("red-at-12-colourless.png")});
 }
 
 void TestHeifReader::matchesReference_data()
@@ -560,6 +572,12 @@ void TestHeifReader::loadsInSrgb_data()
         << "saturated12-prophoto-grid.avif" << "prophoto.icc" << "saturated12-prophoto-grid-avifdec.png" << 1;
     QTest::newRow("monochrome AVIF 10-bit with a linear grey profile")
         << "grey10-linear.avif" << "linear-grey.icc" << "grey10-avifdec.png" << 1;
+    // A profile that makes stored blue show red. Its samples, read by the
+    // matrix its coded stream names (BT.709), are bluish purple, which the
+    // profile shows pink: as libheif and libavif read them, though the same
+    // picture's PNG shows red (its encoder took another matrix).
+    QTest::newRow("AVIF by cavif with a colour-turning profile")
+        << "red-at-12.avif" << "colour-turning.icc" << "red-at-12-colourless.png" << 1;
 }
 
 void TestHeifReader::loadsInSrgb()
