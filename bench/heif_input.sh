@@ -20,7 +20,7 @@ RUNS="${RUNS:-5}"
 
 [[ -f $BUILD/CMakeCache.txt ]] ||
   cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DRGBSEP_BENCH=ON -DBUILD_TESTING=OFF >/dev/null
-cmake --build "$BUILD" --target bench-picture-input bench-peak-rss >/dev/null
+cmake --build "$BUILD" --target bench-picture-input bench-peak-rss bench-heif-together >/dev/null
 
 CONVERT=/usr/bin/convert-im6.q16
 [[ -x $CONVERT ]] || CONVERT=/usr/bin/convert
@@ -39,8 +39,12 @@ if [[ ! -s $PHOTO ]]; then
 fi
 PHOTO8="$BIN/photo-4000x3000-8bit.png"
 [[ -s $PHOTO8 ]] || "$CONVERT" "$PHOTO" -depth 8 "$PHOTO8"
+# With alpha, premultiplied, for a picture libheif decodes itself.
+PHOTO8A="$BIN/photo-4000x3000-8bit-alpha.png"
+[[ -s $PHOTO8A ]] || "$CONVERT" "$PHOTO8" -alpha set -channel A -evaluate set 60% +channel "$PHOTO8A"
 "$CONVERT" "$PHOTO" -resize 16x16! "$WORK/tiny.png"
 "$CONVERT" "$PHOTO8" -resize 16x16! "$WORK/tiny8.png"
+"$CONVERT" "$PHOTO8A" -resize 16x16! "$WORK/tiny8a.png"
 encode() {  # name input tiny-input encoder-command... (the input and output are appended)
   local name=$1 photo=$2 tiny=$3 out input
   shift 3
@@ -58,6 +62,7 @@ encode() {  # name input tiny-input encoder-command... (the input and output are
 encode 8bit.heic "$PHOTO8" "$WORK/tiny8.png" heif-enc -q 50
 encode 8bit.avif "$PHOTO8" "$WORK/tiny8.png" avifenc -d 8 --min 10 --max 30 -s 8 -j 2
 encode 10bit.avif "$PHOTO" "$WORK/tiny.png" avifenc -d 10 --min 10 --max 30 -s 8 -j 2
+encode 8bit-premultiplied.avif "$PHOTO8A" "$WORK/tiny8a.png" avifenc -d 8 --min 10 --max 30 -s 8 -j 2 --premultiply
 
 # The tool's peak resident memory in KiB, its own output dropped.
 peak() { "$BIN/bench-peak-rss" "$RUNS" sh -c 'exec "$0" "$@" >/dev/null 2>&1' "$@"; }
@@ -110,6 +115,24 @@ for name in 8bit.heic 8bit.avif 10bit.avif; do
     rg = g / lg; rf = f / lg; rt = t / lt
     printf "| 4000 x 3000 %s | %.1f MiB, %.0f ms | %.1f MiB | %.1f MiB, %.0f ms | %s | %.2f, %.2f, %.2f | memory ≤ 0.5 × | %s |\n",
            n, g / 1024, t, f / 1024, hg / 1024, ht, avif, rg, rf, rt, (rg <= 0.5 ? "yes" : "NO")
+  }'
+done
+
+# Two reads at once, in two threads, as the window's thread and the worker
+# may read, beside one alone, and beside plain arithmetic timed the same way
+# in the same run: what two threads of one process get from the machine then.
+# The HEIC is decoded by libde265 itself; the AVIF, its alpha premultiplied,
+# by libheif, each decode on a processor of its own (OneProcessor).
+echo
+echo "| picture | one read | two at once, in two threads | ratio | processors busy | floor: plain arithmetic, ratio and processors busy | goal | met |"
+echo "|---|---|---|---|---|---|---|---|"
+for name in 8bit.heic 8bit-premultiplied.avif; do
+  out=$(QT_QPA_PLATFORM=offscreen "$BIN/bench-heif-together" "$BIN/big-$name" "$RUNS" 2>/dev/null)
+  awk -v n="$name" -v a="$(field read_alone_ms <<<"$out")" -v t="$(field read_together_ms <<<"$out")" \
+      -v r="$(field read_ratio <<<"$out")" -v b="$(field read_processors_busy <<<"$out")" \
+      -v fr="$(field floor_ratio <<<"$out")" -v fb="$(field floor_processors_busy <<<"$out")" 'BEGIN {
+    printf "| 4000 x 3000 %s | %.0f ms | %.0f ms | %.2f | %.2f | %.2f, %.2f | ratio ≤ 1.1 × the floor'"'"'s | %s |\n",
+           n, a, t, r, b, fr, fb, (r <= 1.1 * fr ? "yes" : "NO")
   }'
 done
 echo

@@ -18,8 +18,9 @@ bool isHeif(const QByteArray &head)
 {
     if (head.size() < 16 || head.mid(4, 4) != "ftyp")
         return false;
+    // "mif3" heads the compact layout, which the reader names to refuse it.
     static const QByteArrayList Brands = {"heic", "heix", "heim", "heis", "hevc", "hevx",
-                                          "mif1", "msf1", "avif", "avis"};
+                                          "mif1", "mif3", "msf1", "avif", "avis"};
     const int end = int(qMin<quint32>(ByteReader(head).u32At(0), quint32(head.size())));
     for (int at = 8; at + 4 <= end; at += at == 8 ? 8 : 4)  // major brand, minor version, compatible brands
         if (Brands.contains(head.mid(at, 4)))

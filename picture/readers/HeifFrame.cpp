@@ -177,12 +177,13 @@ bool HeifFrame::decodes(const QByteArray &type)
     return false;
 }
 
-QString HeifFrame::decode(const QByteArray &type, const QByteArray &config, QByteArray data, qint64 pixelLimit)
+QString HeifFrame::decode(const QByteArray &type, const QByteArray &config, QByteArray data, qint64 pixelLimit,
+                          int operatingPoint)
 {
     if (type == "hvc1")
         return decodeHevc(config, std::move(data), pixelLimit);
     if (type == "av01")
-        return decodeAv1(config, std::move(data), pixelLimit);
+        return decodeAv1(config, std::move(data), pixelLimit, operatingPoint);
     return damaged(QStringLiteral("an item of an unknown kind"));
 }
 
@@ -268,7 +269,7 @@ QString HeifFrame::decodeHevc(const QByteArray &config, QByteArray data, qint64 
 
 // The decoder is fed as libheif feeds it: the OBUs the av1C box holds, then
 // the item's own.
-QString HeifFrame::decodeAv1(const QByteArray &config, QByteArray data, qint64 pixelLimit)
+QString HeifFrame::decodeAv1(const QByteArray &config, QByteArray data, qint64 pixelLimit, int operatingPoint)
 {
     QString why;
     const Dav1dLibrary *lib = Dav1dLibrary::load(why);
@@ -283,6 +284,10 @@ QString HeifFrame::decodeAv1(const QByteArray &config, QByteArray data, qint64 p
     settings.n_threads = 1;
     settings.max_frame_delay = 1;
     settings.frame_size_limit = unsigned(std::min<qint64>(pixelLimit, std::numeric_limits<unsigned>::max()));
+    // A layered picture's header gives the size of its operating point's
+    // highest layer, which is the one shown; the layers above it may be
+    // larger, and are not decoded.
+    settings.operating_point = std::clamp(operatingPoint, 0, DAV1D_MAX_OPERATING_POINTS - 1);
     settings.all_layers = 0;
     settings.allocator = {nullptr, allocatePicture, releasePicture};
     if (lib->dav1d_open(&decoder.context, &settings) != 0)

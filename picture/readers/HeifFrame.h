@@ -41,10 +41,12 @@ public:
     static bool decodes(const QByteArray &type);
 
     // Decodes `data`, an item of that type whose configuration box (hvcC,
-    // av1C, header included) is `config`, on the calling thread alone.
+    // av1C, header included) is `config`, on the calling thread alone; for
+    // AV1, the highest layer of the operating point `operatingPoint`.
     // A frame of more than `pixelLimit` pixels is refused before the decoder
     // allocates it. Returns why it cannot be decoded; empty on success.
-    QString decode(const QByteArray &type, const QByteArray &config, QByteArray data, qint64 pixelLimit);
+    QString decode(const QByteArray &type, const QByteArray &config, QByteArray data, qint64 pixelLimit,
+                   int operatingPoint = 0);
 
     int bits() const { return m_bits; }
     bool monochrome() const { return m_monochrome; }
@@ -73,7 +75,7 @@ private:
     struct De265;
     struct Dav1d;
     QString decodeHevc(const QByteArray &config, QByteArray data, qint64 pixelLimit);
-    QString decodeAv1(const QByteArray &config, QByteArray data, qint64 pixelLimit);
+    QString decodeAv1(const QByteArray &config, QByteArray data, qint64 pixelLimit, int operatingPoint);
 
     std::unique_ptr<De265> m_de265;
     std::unique_ptr<Dav1d> m_dav1d;

@@ -1,3 +1,4 @@
+#include "ByteReader.h"
 #include "HeifFrame.h"
 #include "HeifLibrary.h"
 #include "KeptDecode.h"
@@ -13,6 +14,7 @@
 #include <algorithm>
 #include <array>
 #include <memory>
+#include <mutex>
 
 #include <sched.h>
 
@@ -90,9 +92,26 @@ const heif_reader SourceReader = {
     },
 };
 
-QString cannotRead(const QString &detail)
+// What the file calls itself: AVIF where its ftyp box names an AVIF brand
+// (the compact layout names it in the minor version), else HEIF.
+QString formatOf(QIODevice &file)
 {
-    return QStringLiteral("it is a HEIF picture of a kind this program cannot read (%1).").arg(detail);
+    if (!file.seek(0))
+        return QStringLiteral("HEIF");
+    const QByteArray head = file.read(64);
+    const qsizetype end = qMin<qsizetype>(ByteReader(head).u32At(0), head.size());
+    for (qsizetype at = 8; head.mid(4, 4) == "ftyp" && at + 4 <= end; at += 4) {
+        if (head.mid(at, 4) == "avif" || head.mid(at, 4) == "avis")
+            return QStringLiteral("AVIF");
+    }
+    return QStringLiteral("HEIF");
+}
+
+QString cannotRead(QIODevice &file, const QString &detail)
+{
+    const QString format = formatOf(file);
+    return QStringLiteral("it is %1 %2 picture of a kind this program cannot read (%3).")
+        .arg(format == QLatin1String("AVIF") ? QStringLiteral("an") : QStringLiteral("a"), format, detail);
 }
 
 QString refusal(const heif_error &error, const Source &source)
@@ -101,7 +120,7 @@ QString refusal(const heif_error &error, const Source &source)
         return reasons::incomplete();
     const QString detail = QString::fromUtf8(error.message);
     if (error.code == heif_error_Unsupported_feature || error.code == heif_error_Unsupported_filetype)
-        return cannotRead(detail);
+        return cannotRead(*source.file, detail);
     if (error.code == heif_error_Memory_allocation_error)
         return reasons::noMemory();
     return reasons::damaged(QStringLiteral("HEIF"), detail);
@@ -227,29 +246,48 @@ QImage::Format keptFormat(int bits, const QByteArray &iccProfile)
     return bits > 8 && !iccProfile.isEmpty() ? QImage::Format_RGBA64 : QImage::Format_ARGB32;
 }
 
-// Keeps the calling thread on the processor it is running on while it lives.
-// dav1d sizes itself by the processors the thread that opens it may use, and
-// with more than one it decodes frames in parallel, keeping every coefficient
-// of the frame besides the frame (for a 4:4:4 picture as much again as its
-// pixels); libheif 1.15 offers no way to set its threads. A still picture is
-// one frame, so it loses no parallel work that would matter. The processor is
-// the one the thread is already on, not a fixed one: two decodes at once, in
-// the window's thread and the worker, run on two processors where there are.
+// Keeps the calling thread on one processor while it lives. dav1d sizes
+// itself by the processors the thread that opens it may use, and with more
+// than one it decodes frames in parallel, keeping every coefficient of the
+// frame besides the frame (for a 4:4:4 picture as much again as its pixels);
+// libheif 1.15 offers no way to set its threads. A still picture is one
+// frame, so it loses no parallel work that would matter. The processor is the
+// one the thread is on unless another decode holds it, then one no decode
+// holds: a thread started by another often begins on its processor, and two
+// decodes at once, in the window's thread and the worker, would otherwise take
+// turns on one processor where there are two.
 class OneProcessor
 {
 public:
     OneProcessor() : m_saved(sched_getaffinity(0, sizeof m_allowed, &m_allowed) == 0)
     {
-        const int current = sched_getcpu();
-        if (!m_saved || current < 0 || current >= CPU_SETSIZE)
+        if (!m_saved)
             return;
+        Held &held = heldByDecodes();
+        const std::lock_guard lock(held.mutex);
+        const auto free = [&](int cpu) {
+            return cpu >= 0 && cpu < CPU_SETSIZE && CPU_ISSET(cpu, &m_allowed) && !CPU_ISSET(cpu, &held.processors);
+        };
+        int chosen = sched_getcpu();
+        for (int cpu = 0; cpu < CPU_SETSIZE && !free(chosen); ++cpu)
+            chosen = cpu;
+        if (!free(chosen))
+            return;  // every processor holds a decode: this one goes where the system puts it
         cpu_set_t one;
         CPU_ZERO(&one);
-        CPU_SET(current, &one);
-        sched_setaffinity(0, sizeof one, &one);
+        CPU_SET(chosen, &one);
+        if (sched_setaffinity(0, sizeof one, &one) == 0) {
+            CPU_SET(chosen, &held.processors);
+            m_processor = chosen;
+        }
     }
     ~OneProcessor()
     {
+        if (m_processor >= 0) {
+            Held &held = heldByDecodes();
+            const std::lock_guard lock(held.mutex);
+            CPU_CLR(m_processor, &held.processors);
+        }
         if (m_saved)
             sched_setaffinity(0, sizeof m_allowed, &m_allowed);
     }
@@ -257,19 +295,30 @@ public:
     OneProcessor &operator=(const OneProcessor &) = delete;
 
 private:
+    // The processors the decodes under way keep to.
+    struct Held
+    {
+        std::mutex mutex;
+        cpu_set_t processors{};
+    };
+    static Held &heldByDecodes()
+    {
+        static Held held;
+        return held;
+    }
+
     cpu_set_t m_allowed;
     bool m_saved;
+    int m_processor = -1;
 };
 
-// Decodes the picture, which the file says is `whole` pixels, and copies its
-// `from` into `into` at `at` (Format_ARGB32, or Format_RGBA64 to keep samples
-// deeper than 8 bits): as stored where `asStored`, else turned and cropped by
-// libheif. libheif 1.15 turns the decoder's YCbCr into RGB planes of the same
-// depth whatever it is asked for (monochrome stays one plane), and only then,
-// on request, interleaves them into yet another whole copy: the planes are
-// taken as they come, and only the shown part is read from them.
-QString decodeInto(const HeifLibrary &lib, const heif_image_handle *handle, QSize whole, QRect from, QImage &into,
-                   QPoint at, const Source &input, bool asStored = false)
+// Decodes the picture by libheif: as stored where `asStored`, else turned
+// and cropped by libheif. libheif 1.15 turns the decoder's YCbCr into RGB
+// planes of the same depth whatever it is asked for (monochrome stays one
+// plane), and only then, on request, interleaves them into yet another whole
+// copy: the planes are taken as they come (copyFrom).
+QString decodeByLibheif(const HeifLibrary &lib, const heif_image_handle *handle, const Source &input, bool asStored,
+                        Image &image)
 {
     const Options options(lib.heif_decoding_options_alloc(), lib.heif_decoding_options_free);
     options->strict_decoding = 1;
@@ -282,24 +331,39 @@ QString decodeInto(const HeifLibrary &lib, const heif_image_handle *handle, QSiz
                                       options.get());
     }
     // An image handed over with an error is released like any other.
-    const Image image(rawImage, lib.heif_image_release);
+    image.reset(rawImage);
     if (error.code != heif_error_Ok)
         return refusal(error, input);
+    return {};
+}
 
+// The size of a picture libheif decoded: that of its first colour plane.
+QSize decodedSize(const HeifLibrary &lib, const heif_image *image)
+{
+    const heif_channel first =
+        lib.heif_image_get_colorspace(image) == heif_colorspace_monochrome ? heif_channel_Y : heif_channel_R;
+    return QSize(lib.heif_image_get_width(image, first), lib.heif_image_get_height(image, first));
+}
+
+// Copies `from` of a picture libheif decoded, which the file says is `whole`
+// pixels, into `into` at `at` (Format_ARGB32, or Format_RGBA64 to keep
+// samples deeper than 8 bits); only the shown part is read from its planes.
+QString copyFrom(const HeifLibrary &lib, const heif_image *image, QSize whole, QRect from, QImage &into, QPoint at)
+{
     Plane colour[3];
-    switch (lib.heif_image_get_colorspace(image.get())) {
+    switch (lib.heif_image_get_colorspace(image)) {
     case heif_colorspace_RGB:
-        colour[0] = planeOf(lib, image.get(), heif_channel_R);
-        colour[1] = planeOf(lib, image.get(), heif_channel_G);
-        colour[2] = planeOf(lib, image.get(), heif_channel_B);
+        colour[0] = planeOf(lib, image, heif_channel_R);
+        colour[1] = planeOf(lib, image, heif_channel_G);
+        colour[2] = planeOf(lib, image, heif_channel_B);
         break;
     case heif_colorspace_monochrome:
-        colour[0] = colour[1] = colour[2] = planeOf(lib, image.get(), heif_channel_Y);
+        colour[0] = colour[1] = colour[2] = planeOf(lib, image, heif_channel_Y);
         break;
     default:
         return reasons::damaged(QStringLiteral("HEIF"), QStringLiteral("its colours cannot be read"));
     }
-    const Plane alpha = planeOf(lib, image.get(), heif_channel_Alpha);
+    const Plane alpha = planeOf(lib, image, heif_channel_Alpha);
     const QRect claimed(QPoint(0, 0), whole);
     if (!std::all_of(colour, colour + 3, [&](const Plane &plane) { return plane.covers(claimed); })
         || (alpha.data && !alpha.covers(claimed)))
@@ -377,12 +441,14 @@ QString decodeFrames(const HeifLibrary &lib, const heif_image_handle *handle, He
 {
     // The coded frame is rounded up to whole coding blocks of at most 64 (HEVC) or 128 pixels (AV1).
     const qint64 pixelLimit = (qint64(stored.width()) + 128) * (stored.height() + 128);
-    if (QString problem = frames.colour.decode(colourItem.type, colourItem.config, std::move(colourItem.data), pixelLimit);
+    if (QString problem = frames.colour.decode(colourItem.type, colourItem.config, std::move(colourItem.data), pixelLimit,
+                                                   colourItem.operatingPoint);
         !problem.isEmpty())
         return problem;
     frames.hasAlpha = !alphaItem.type.isEmpty();
     if (frames.hasAlpha) {
-        if (QString problem = frames.alpha.decode(alphaItem.type, alphaItem.config, std::move(alphaItem.data), pixelLimit);
+        if (QString problem = frames.alpha.decode(alphaItem.type, alphaItem.config, std::move(alphaItem.data), pixelLimit,
+                                                      alphaItem.operatingPoint);
             !problem.isEmpty())
             return problem;
     }
@@ -484,10 +550,16 @@ QString readWhole(const HeifLibrary &lib, QIODevice &file, HeifPrimary &primary,
         return refused;
     out.decodedWhole = true;
 
-    // Turned by libheif, the picture is upright at the size it reports.
-    const QSize size = asStored ? primary.crop().size()
-                                : QSize(lib.heif_image_handle_get_width(handle.get()),
-                                        lib.heif_image_handle_get_height(handle.get()));
+    // Turned by libheif, the picture is upright at the size of what it
+    // decoded, not the size it reports: libheif 1.15 leaves its crop and turn
+    // out of that where the item lists its stored size after them (as cavif
+    // writes it).
+    Image image(nullptr, lib.heif_image_release);
+    if (!direct) {
+        if (QString problem = decodeByLibheif(lib, handle.get(), input, asStored, image); !problem.isEmpty())
+            return problem;
+    }
+    const QSize size = asStored ? primary.crop().size() : decodedSize(lib, image.get());
     if (size.isEmpty())
         return reasons::damaged(QStringLiteral("HEIF"));
     const QPoint origin = asStored ? primary.crop().topLeft() : QPoint(0, 0);
@@ -509,9 +581,8 @@ QString readWhole(const HeifLibrary &lib, QIODevice &file, HeifPrimary &primary,
     }
     if (QString refusal = out.allocate(format); !refusal.isEmpty())
         return refusal;
-    const QSize whole = asStored ? stored : out.size;
-    return decodeInto(lib, handle.get(), whole, out.region.translated(origin), out.pixels, QPoint(0, 0), input,
-                      asStored);
+    return copyFrom(lib, image.get(), asStored ? stored : size, out.region.translated(origin), out.pixels,
+                    QPoint(0, 0));
 }
 
 // Only the tiles under the shown part of the cropped grid are decoded, one
@@ -566,8 +637,11 @@ QString readGrid(const HeifLibrary &lib, QIODevice &file, const HeifPrimary &gri
                 if (QString refusal = out.allocate(keptFormat(bits, out.iccProfile)); !refusal.isEmpty())
                     return refusal;
             }
-            if (QString problem = decodeInto(lib, handle.get(), tile, part.translated(-cell.topLeft()), out.pixels,
-                                             part.topLeft() - onGrid.topLeft(), input);
+            Image image(nullptr, lib.heif_image_release);
+            if (QString problem = decodeByLibheif(lib, handle.get(), input, false, image); !problem.isEmpty())
+                return problem;
+            if (QString problem = copyFrom(lib, image.get(), tile, part.translated(-cell.topLeft()), out.pixels,
+                                           part.topLeft() - onGrid.topLeft());
                 !problem.isEmpty())
                 return problem;
         }
@@ -620,7 +694,7 @@ QString readHeif(QIODevice &file, const QRect &wanted, StoredPicture &out)
         break;
     case HeifPrimary::Kind::CannotDecode:
     case HeifPrimary::Kind::Unsupported:
-        problem = cannotRead(primary.problem());
+        problem = cannotRead(file, primary.problem());
         break;
     case HeifPrimary::Kind::Damaged:
         problem = reasons::damaged(QStringLiteral("HEIF"), primary.problem());

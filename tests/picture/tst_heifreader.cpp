@@ -31,6 +31,30 @@ QByteArray rotated(QByteArray heif, int quarters)
     return heif;
 }
 
+// avifenc lists a picture's stored size (ispe) as its first property, cavif
+// after its crop and turns: the one item's first association put last.
+QByteArray sizeListedLast(QByteArray avif)
+{
+    const qsizetype at = avif.indexOf("ipma");
+    // After its type: its version and flags, one item, that item's 16-bit id
+    // and its count of 8-bit associations.
+    const qsizetype list = at + 4 + 4 + 4 + 2 + 1;
+    if (at < 0 || list > avif.size() || qFromBigEndian<quint32>(avif.constData() + at + 8) != 1
+        || avif.indexOf("ispe") != avif.indexOf("ipco") + 8)
+        return {};
+    const int count = quint8(avif[list - 1]);
+    const QByteArray associations = avif.mid(list, count);
+    if (count < 2 || associations.size() != count || (associations[0] & 0x7f) != 1)
+        return {};
+    avif.replace(list, count, associations.mid(1) + associations.left(1));
+    return avif;
+}
+
+QString sample(const QString &name)
+{
+    return QStringLiteral(SAMPLES_DIR "/") + name;
+}
+
 } // namespace
 
 class TestHeifReader : public QObject
@@ -90,6 +114,8 @@ private slots:
     void showsAnyPart();
     void madeByOthers_data();
     void madeByOthers();
+    void roundsDeepSamples_data();
+    void roundsDeepSamples();
     void loadsInSrgb_data();
     void loadsInSrgb();
     void refuses_data();
@@ -150,6 +176,18 @@ void TestHeifReader::initTestCase()
                     m_files.path("rgb12-420-limited.avif")});
     // heif-enc 1.15 writes no colour box and leaves the colour to x265's defaults.
     run("heif-enc", {"-q", "90", "-p", "chroma=444", m_files.path("rgb8.png"), "-o", m_files.path("rgb8-444.heic")});
+    // Cropped on half a pixel, which libheif rounds, then turned and mirrored
+    // by libheif, with its stored size listed after the crop and turns as
+    // cavif writes it. avifenc writes only crops on whole pixels and the size
+    // first: both are changed afterwards.
+    run("avifenc", {"-d", "8", "--clap", "120,1,150,1,-30,1,0,1", "--irot", "1", "--imir", "0",
+                    m_files.path("rgb8.png"), m_files.path("clap-whole.avif")});
+    QByteArray halfClap = m_files.bytes("clap-whole.avif");
+    QCOMPARE(halfClap.count("clap"), 1);
+    halfClap.replace(halfClap.indexOf("clap") + 4 + 24, 8, QByteArray("\0\0\0\x01\0\0\0\x02", 8));  // 1/2 down
+    const QByteArray sizeLast = sizeListedLast(halfClap);
+    QVERIFY(!sizeLast.isEmpty());
+    m_files.write("half-clap-turned.avif", sizeLast);
     source("alpha16.png", alpha + QStringList{"-depth", "16"});
     run("avifenc", {"-d", "10", m_files.path("alpha16.png"), m_files.path("alpha10.avif")});
     source("grey8.png", {"-colorspace", "Gray", "-depth", "8"});
@@ -205,6 +243,18 @@ void TestHeifReader::initTestCase()
                     m_files.path("grey10-linear.avif")});
     run("avifdec", {"-d", "16", "--ignore-icc", m_files.path("grey10-linear.avif"), m_files.path("grey10-rgb.png")});
     run("convert", {m_files.path("grey10-rgb.png"), "-channel", "R", "-separate", m_files.path("grey10-avifdec.png")});
+    // heif-convert cannot write this profile into a PNG (libpng refuses it):
+    // the file decoded without its colour box, and the profile taken out.
+    QFile redFile(sample("linku-red-at-12-colour-profile.avif"));
+    QVERIFY(redFile.open(QIODevice::ReadOnly));
+    QByteArray red = redFile.readAll();
+    m_files.write("red-at-12.avif", red);
+    const qsizetype colr = red.indexOf("colrprof");
+    QVERIFY(colr >= 4 && red.count("colr") == 1);
+    m_files.write("colour-turning.icc", red.mid(colr + 8, qFromBigEndian<quint32>(red.constData() + colr - 4) - 12));
+    red.replace(colr, 4, "colX");
+    m_files.write("red-at-12-colourless.avif", red);
+    run("heif-convert", {"--quiet", m_files.path("red-at-12-colourless.avif"), m_files.path("red-at-12-colourless.png")});
 }
 
 void TestHeifReader::matchesReference_data()
@@ -232,6 +282,8 @@ void TestHeifReader::matchesReference_data()
     QTest::newRow("AVIF 8-bit, matrix derived from the primaries") << "rgb8-derived.avif" << wide << false;
     QTest::newRow("AVIF 8-bit lossless, RGB stored as GBR") << "rgb8-lossless.avif" << wide << false;
     QTest::newRow("AVIF 12-bit 4:2:0, limited range") << "rgb12-420-limited.avif" << wide << false;
+    QTest::newRow("AVIF cropped on half a pixel, turned and mirrored, its size listed last")
+        << "half-clap-turned.avif" << QSize(150, 120) << false;
     // Beyond the 64 MiB that whole decodes were once held to.
     QTest::newRow("HEIC 6 megapixels, not a grid") << "large.heic" << QSize(3000, 2000) << false;
 }
@@ -405,20 +457,32 @@ void TestHeifReader::madeByOthers_data()
     QTest::addColumn<QString>("file");
     QTest::addColumn<QSize>("size");  // upright
     QTest::addColumn<bool>("hasProfile");
+    QTest::addColumn<QString>("reference");  // the collection's own decode of the corner; heif-convert's where empty
 
     // tests/picture/samples/README.md says where they come from.
-    QTest::newRow("iPhone 11 Pro HEIC: grid, irot, ICC profile") << "iphone11pro-grid.heic" << QSize(3024, 4032) << true;
-    QTest::newRow("AVIF exported by Microsoft") << "microsoft-irvine.avif" << QSize(480, 640) << false;
+    QTest::newRow("iPhone 11 Pro HEIC: grid, irot, ICC profile")
+        << "iphone11pro-grid.heic" << QSize(3024, 4032) << true << QString();
+    QTest::newRow("AVIF exported by Microsoft") << "microsoft-irvine.avif" << QSize(480, 640) << false << QString();
+    // Each item's properties in an ipma box of its own, as cavif writes them.
+    QTest::newRow("AVIF by cavif: alpha, 8-bit 4:2:0") << "linku-plum-8bit-420-alpha.avif" << QSize(128, 128) << false
+                                                      << QString();
+    // Three layers, of which its operating point (a1op) takes the first
+    // alone: heif-convert 1.15 decodes all three and shows the largest,
+    // four times as wide and as high as the file says.
+    QTest::newRow("layered AVIF with an operating point")
+        << "xiph-quebec-3layer-op2.avif" << QSize(360, 182) << false << "xiph-quebec-3layer-op2-layer0-corner.png";
 }
 
-// Files from a phone and an exporter, against heif-convert's decode of them.
+// Files from a phone and other writers, against heif-convert's decode of
+// them or the decode their collection gives.
 void TestHeifReader::madeByOthers()
 {
     QFETCH(QString, file);
     QFETCH(QSize, size);
     QFETCH(bool, hasProfile);
+    QFETCH(QString, reference);
 
-    const QString path = QStringLiteral(SAMPLES_DIR "/") + file;
+    const QString path = sample(file);
     const auto reads = readAfterEachFill([&] { return read(readHeif, path, Shown); }, {0x00, 0xff});
     const Read &result = reads.first;
     QCOMPARE(result.error, QString());
@@ -426,10 +490,64 @@ void TestHeifReader::madeByOthers()
     QCOMPARE(uprightSize(result.stored.size, result.stored.orientation), size);
     QCOMPARE(result.stored.iccProfile.isEmpty(), !hasProfile);
 
-    run("heif-convert", {"--quiet", path, m_files.path("reference.png")});
-    const QImage expected = magick(m_files.path("reference.png"), QRect(QPoint(0, 0), Shown));
+    if (reference.isEmpty()) {
+        run("heif-convert", {"--quiet", path, m_files.path("reference.png")});
+        reference = m_files.path("reference.png");
+    } else {
+        reference = sample(reference);
+    }
+    const QImage expected = magick(reference, QRect(QPoint(0, 0), Shown));
     QVERIFY(!expected.isNull());
     QCOMPARE(difference(upright(result.stored.pixels, result.stored.orientation), expected, 1, 1), QString());
+}
+
+void TestHeifReader::roundsDeepSamples_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<int>("bits");
+
+    QTest::newRow("AVIF 10-bit 4:4:4, by dav1d") << m_files.path("rgb10.avif") << 10;
+    QTest::newRow("AVIF 10-bit with alpha, by dav1d") << m_files.path("alpha10.avif") << 10;
+    QTest::newRow("AVIF 12-bit 4:2:0, limited range, by dav1d") << m_files.path("rgb12-420-limited.avif") << 12;
+    QTest::newRow("HEIC 10-bit, by libde265") << m_files.path("rgb10.heic") << 10;
+    QTest::newRow("AVIF 10-bit grid, by libheif") << m_files.path("grid-10bit.avif") << 10;
+    QTest::newRow("AVIF by cavif: alpha, 10-bit 4:4:4") << sample("linku-plum-10bit-444-alpha.avif") << 10;
+    QTest::newRow("AVIF by cavif: limited-range alpha, 12-bit 4:2:2")
+        << sample("linku-plum-12bit-422-limited-alpha.avif") << 12;
+}
+
+// Samples deeper than 8 bits come to 8 rounded to the nearest level, each
+// level of heif-convert's 16-bit decode (its samples moved up to the top
+// bits) worked out here, colour and alpha alike.
+void TestHeifReader::roundsDeepSamples()
+{
+    QFETCH(QString, path);
+    QFETCH(int, bits);
+
+    const Read result = read(readHeif, path, Shown);
+    QCOMPARE(result.error, QString());
+    QCOMPARE(result.stored.orientation, Orientation::TopLeft);
+    run("heif-convert", {"--quiet", path, m_files.path("deep.png")});
+    const QImage written(m_files.path("deep.png"));
+    const QImage decoded = written.convertToFormat(QImage::Format_RGBA64);
+    QCOMPARE(decoded.size(), result.stored.size);
+
+    const int shift = 16 - bits, top = (1 << bits) - 1;
+    bool movedUpWhole = true;
+    const auto rounded = [&](quint16 sample) {
+        movedUpWhole = movedUpWhole && (sample & ((1 << shift) - 1)) == 0;
+        return (2 * 255 * (sample >> shift) + top) / (2 * top);
+    };
+    QImage expected(result.stored.region.size(), QImage::Format_ARGB32);
+    for (int y = 0; y < expected.height(); ++y) {
+        for (int x = 0; x < expected.width(); ++x) {
+            const QRgba64 p = decoded.pixelColor(x, y).rgba64();
+            expected.setPixel(x, y, qRgba(rounded(p.red()), rounded(p.green()), rounded(p.blue()),
+                                          written.hasAlphaChannel() ? rounded(p.alpha()) : 255));
+        }
+    }
+    QVERIFY2(movedUpWhole, "heif-convert's samples are not its decode's moved up to the top bits");
+    QCOMPARE(difference(result.stored.pixels, expected, 0, 0), QString());
 }
 
 // Through the one entry point, the profile converted to sRGB.
@@ -454,6 +572,12 @@ void TestHeifReader::loadsInSrgb_data()
         << "saturated12-prophoto-grid.avif" << "prophoto.icc" << "saturated12-prophoto-grid-avifdec.png" << 1;
     QTest::newRow("monochrome AVIF 10-bit with a linear grey profile")
         << "grey10-linear.avif" << "linear-grey.icc" << "grey10-avifdec.png" << 1;
+    // A profile that makes stored blue show red. Its samples, read by the
+    // matrix its coded stream names (BT.709), are bluish purple, which the
+    // profile shows pink: as libheif and libavif read them, though the same
+    // picture's PNG shows red (its encoder took another matrix).
+    QTest::newRow("AVIF by cavif with a colour-turning profile")
+        << "red-at-12.avif" << "colour-turning.icc" << "red-at-12-colourless.png" << 1;
 }
 
 void TestHeifReader::loadsInSrgb()

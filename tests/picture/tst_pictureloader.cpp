@@ -200,6 +200,16 @@ private slots:
             << QStringList{"it is a JPEG 2000 picture; this program reads"};
         QTest::newRow("Photoshop") << write("layers.psd", QByteArray("8BPS\0\1\0\0\0\0\0\0\0\3", 14))
                                    << QStringList{"it is a Photoshop picture; this program reads"};
+        // The compact layout, which libheif 1.15 does not know: its ftyp box
+        // names its kind where others give a version, then a 'mini' box
+        // holds the whole picture.
+        const QByteArray mini = QByteArray("\0\0\0\x18mini", 8) + QByteArray(16, '\x55');
+        QTest::newRow("compact HEIF") << write("compact.heif", QByteArray("\0\0\0\x10" "ftypmif3heic", 16) + mini)
+                                      << QStringList{"it is a HEIF picture of a kind this program cannot read "
+                                                     "(a compact file, with a 'mini' box)."};
+        QTest::newRow("compact AVIF") << write("compact.avif", QByteArray("\0\0\0\x10" "ftypmif3avif", 16) + mini)
+                                      << QStringList{"it is an AVIF picture of a kind this program cannot read "
+                                                     "(a compact file, with a 'mini' box)."};
 
         QDir().mkdir(m_files.path("folder.jpg"));
         QTest::newRow("directory") << m_files.path("folder.jpg") << QStringList{"folder"};

@@ -4,6 +4,7 @@
 
 #include <QIODevice>
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 
@@ -102,7 +103,8 @@ bool HeifItems::readMeta(const QByteArray &meta)
     if (!version.ok())
         return false;
     bool items = false, locations = false, properties = false;
-    QByteArrayView associations;
+    // Some writers (cavif) give each item an ipma box of its own.
+    QList<QByteArrayView> associations;
     const bool read = forEachBox(QByteArrayView(meta).sliced(4), [&](const QByteArray &type, QByteArrayView body,
                                                                       QByteArrayView whole) {
         if (type == "hdlr") {
@@ -127,15 +129,16 @@ bool HeifItems::readMeta(const QByteArray &meta)
             return forEachBox(body, [&](const QByteArray &type, QByteArrayView body, QByteArrayView) {
                 if (type == "ipco")
                     return readProperties(body);
-                if (type == "ipma" && associations.isNull())
-                    associations = body;
+                if (type == "ipma" && associations.size() < ItemLimit)
+                    associations.append(body);
                 return true;
             });
         }
         return true;
     });
     return read && items && locations && properties && m_primary != 0 && !m_handler.isEmpty()
-        && (associations.isNull() || readAssociations(associations));
+        && std::all_of(associations.cbegin(), associations.cend(),
+                       [&](QByteArrayView each) { return readAssociations(each); });
 }
 
 HeifItems::Item &HeifItems::itemFor(quint32 id)

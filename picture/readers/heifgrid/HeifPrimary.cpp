@@ -55,8 +55,15 @@ HeifPrimary::~HeifPrimary() = default;
 HeifPrimary::Kind HeifPrimary::read(QIODevice &file)
 {
     HeifItems &items = m_boxes->items;
-    if (!items.read(file))
+    if (!items.read(file)) {
+        // libheif 1.15 knows no compact layout, and calls its file not a HEIF file at all.
+        const QList<HeifItems::Box> boxes = HeifItems::topLevelBoxes(file);
+        if (std::any_of(boxes.cbegin(), boxes.cend(), [](const HeifItems::Box &box) { return box.type == "mini"; })) {
+            m_problem = QStringLiteral("a compact file, with a 'mini' box");
+            return Kind::CannotDecode;
+        }
         return Kind::Unread;
+    }
     if (const HeifItems::Item *primary = items.item(items.primary()); primary && !libheifDecodes(primary->type)) {
         m_problem = kindOf(primary->type);
         return Kind::CannotDecode;
@@ -121,6 +128,8 @@ bool HeifPrimary::coded(QIODevice &file, qint64 limit, Coded &colour, Coded &alp
             return false;
         coded.type = item.type;
         coded.config = items.property(item, configType);
+        if (const QByteArray selector = HeifItems::boxBody(items.property(item, "a1op")); !selector.isEmpty())
+            coded.operatingPoint = quint8(selector[0]);
         coded.data = items.data(file, item, limit, &cutShort);
         limit -= coded.data.size();
         return !coded.config.isEmpty() && !coded.data.isEmpty();

@@ -61,6 +61,7 @@ public:
         QByteArray type;    // "hvc1", "av01"; empty where there is no such item
         QByteArray config;  // its hvcC or av1C box, header included
         QByteArray data;
+        int operatingPoint = 0;  // the AV1 operating point its a1op box selects
     };
     // The coded data of a whole picture, and of its alpha where it has one
     // (else `alpha.type` is empty), at most `limit` bytes in all. False where
