@@ -9,7 +9,7 @@ namespace {
 
 QString readList()
 {
-    return QStringLiteral("this program reads JPEG, PNG, BMP, GIF, TIFF, WebP, HEIF and AVIF pictures.");
+    return QStringLiteral("this program reads JPEG, PNG, BMP, GIF, TIFF, WebP, HEIF, AVIF, PPM, PGM and PBM pictures.");
 }
 
 // An ISO media file (HEIF, AVIF) opens with its "ftyp" box, whose major and
@@ -61,11 +61,6 @@ QString namedFormat(const QByteArray &head)
         if (head.at(2) == 2)
             return QStringLiteral("a cursor (CUR), not a picture");
     }
-    // Netpbm: "P1" to "P6", then white space; plain and raw forms share a name.
-    static const char *const Netpbm[] = {"a PBM picture", "a PGM picture", "a PPM picture"};
-    if (head.size() >= 3 && head.at(0) == 'P' && head.at(1) >= '1' && head.at(1) <= '6'
-        && QByteArrayView(" \t\r\n").contains(head.at(2)))
-        return QString::fromLatin1(Netpbm[(head.at(1) - '1') % 3]);
     return {};
 }
 
@@ -88,6 +83,10 @@ FileFormat FileFormat::of(const QByteArray &head)
         return {readWebp, {}};
     if (isHeif(head))
         return {readHeif, {}};
+    // PBM, PGM, PPM: "P1" to "P6", then white space or a comment.
+    if (head.size() >= 3 && head.at(0) == 'P' && head.at(1) >= '1' && head.at(1) <= '6'
+        && QByteArrayView(" \t\r\n\v\f#").contains(head.at(2)))
+        return {readNetpbm, {}};
     const QString named = namedFormat(head);
     if (!named.isEmpty())
         return {nullptr, QStringLiteral("it is %1; ").arg(named) + readList()};
