@@ -9,7 +9,7 @@ namespace {
 
 QString readList()
 {
-    return QStringLiteral("this program reads JPEG, PNG, BMP, GIF, TIFF, WebP, HEIF, AVIF, PPM, PGM and PBM pictures.");
+    return QStringLiteral("this program reads JPEG, PNG, BMP, GIF, TIFF, WebP, HEIF, AVIF, PPM, PGM, PBM and TGA pictures.");
 }
 
 // An ISO media file (HEIF, AVIF) opens with its "ftyp" box, whose major and
@@ -25,6 +25,23 @@ bool isHeif(const QByteArray &head)
         if (Brands.contains(head.mid(at, 4)))
             return true;
     return false;
+}
+
+// TGA has no signature: its header is taken for one where every field that
+// has few allowed values holds one of them, which text never does.
+bool isTga(const QByteArray &head)
+{
+    if (head.size() < 18)
+        return false;
+    const auto byte = [&head](int at) { return int(quint8(head.at(at))); };
+    const int mapType = byte(1), type = byte(2), mapDepth = byte(7), depth = byte(16);
+    const bool sized = (byte(12) || byte(13)) && (byte(14) || byte(15));
+    const bool mapped = type == 1 || type == 9;
+    const bool mapOk = mapType == 0 || (mapType == 1 && (mapDepth == 15 || mapDepth == 16 || mapDepth == 24 || mapDepth == 32));
+    const bool depthOk = mapped ? mapType == 1 && (depth == 8 || depth == 16)
+                         : type == 2 || type == 10 ? depth == 15 || depth == 16 || depth == 24 || depth == 32
+                         : (type == 3 || type == 11) && depth == 8;
+    return sized && mapOk && depthOk && (byte(17) & 0xC0) == 0;
 }
 
 // Formats recognised only to be named in the refusal, so that a user who picks
@@ -90,6 +107,8 @@ FileFormat FileFormat::of(const QByteArray &head)
     const QString named = namedFormat(head);
     if (!named.isEmpty())
         return {nullptr, QStringLiteral("it is %1; ").arg(named) + readList()};
+    if (isTga(head))
+        return {readTga, {}};
     return {nullptr, QStringLiteral("it is not a picture in a format this program reads; ") + readList()};
 }
 
