@@ -9,7 +9,7 @@ namespace {
 
 QString readList()
 {
-    return QStringLiteral("this program reads JPEG, PNG, BMP, GIF, TIFF, WebP, HEIF, AVIF, PPM, PGM, PBM and TGA pictures.");
+    return QStringLiteral("this program reads JPEG, PNG, BMP, GIF, TIFF, WebP, HEIF, AVIF, PPM, PGM, PBM, TGA and ICO pictures.");
 }
 
 // An ISO media file (HEIF, AVIF) opens with its "ftyp" box, whose major and
@@ -44,6 +44,13 @@ bool isTga(const QByteArray &head)
     return sized && mapOk && depthOk && (byte(17) & 0xC0) == 0;
 }
 
+// Icons and cursors share a layout: reserved 0, type 1 (icon) or 2 (cursor), a count.
+bool isIconLayout(const QByteArray &head, char type)
+{
+    return head.size() >= 6 && head.startsWith(QByteArray("\0\0", 2)) && head.at(2) == type && head.at(3) == 0
+           && (head.at(4) || head.at(5));
+}
+
 // Formats recognised only to be named in the refusal, so that a user who picks
 // one learns what it is rather than that it is "not a picture". Qt and its
 // plugins read some of them, but their readers accept almost any bytes as a
@@ -71,13 +78,8 @@ QString namedFormat(const QByteArray &head)
         if (head.startsWith(format.magic))
             return QString::fromLatin1(format.what);
 
-    // Icons and cursors share a layout: reserved 0, type 1 or 2, a count.
-    if (head.size() >= 6 && head.startsWith(QByteArray("\0\0", 2)) && head.at(3) == 0 && (head.at(4) || head.at(5))) {
-        if (head.at(2) == 1)
-            return QStringLiteral("an ICO picture");
-        if (head.at(2) == 2)
-            return QStringLiteral("a cursor (CUR), not a picture");
-    }
+    if (isIconLayout(head, 2))
+        return QStringLiteral("a cursor (CUR), not a picture");
     return {};
 }
 
@@ -100,6 +102,8 @@ FileFormat FileFormat::of(const QByteArray &head)
         return {readWebp, {}};
     if (isHeif(head))
         return {readHeif, {}};
+    if (isIconLayout(head, 1))
+        return {readIco, {}};
     // PBM, PGM, PPM: "P1" to "P6", then white space or a comment.
     if (head.size() >= 3 && head.at(0) == 'P' && head.at(1) >= '1' && head.at(1) <= '6'
         && QByteArrayView(" \t\r\n\v\f#").contains(head.at(2)))

@@ -23,6 +23,7 @@ QString readGif(QIODevice &file, const QRect &wanted, StoredPicture &out);
 QString readBmp(QIODevice &file, const QRect &wanted, StoredPicture &out);
 QString readNetpbm(QIODevice &file, const QRect &wanted, StoredPicture &out);
 QString readTga(QIODevice &file, const QRect &wanted, StoredPicture &out);
+QString readIco(QIODevice &file, const QRect &wanted, StoredPicture &out);
 QString readTiff(QIODevice &file, const QRect &wanted, StoredPicture &out);
 QString readWebp(QIODevice &file, const QRect &wanted, StoredPicture &out);
 QString readHeif(QIODevice &file, const QRect &wanted, StoredPicture &out);

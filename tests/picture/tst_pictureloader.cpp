@@ -191,9 +191,10 @@ private slots:
             << QStringList{"not a picture"};
         QTest::newRow("XPM, a format Qt reads that the program does not")
             << write("picture.xpm", encode(pattern(QSize(8, 8)), "xpm"))
-            << QStringList{"an XPM picture; this program reads JPEG, PNG, BMP, GIF, TIFF, WebP, HEIF, AVIF, PPM, PGM, PBM and TGA"};
-        QTest::newRow("ICO") << write("icon.ico", QByteArray("\0\0\1\0\1\0\x10\x10", 8) + QByteArray(40, '\0'))
-                             << QStringList{"it is an ICO picture; this program reads"};
+            << QStringList{"an XPM picture; this program reads JPEG, PNG, BMP, GIF, TIFF, WebP, HEIF, AVIF, PPM, PGM, PBM, TGA and ICO"};
+        QTest::newRow("ICO whose one picture is empty")
+            << write("icon.ico", QByteArray("\0\0\1\0\1\0\x10\x10", 8) + QByteArray(40, '\0'))
+            << QStringList{"the ICO picture in it is damaged"};
         QTest::newRow("cursor") << write("arrow.cur", QByteArray("\0\0\2\0\1\0\x10\x10", 8) + QByteArray(40, '\0'))
                                 << QStringList{"it is a cursor"};
         QTest::newRow("JPEG 2000")
