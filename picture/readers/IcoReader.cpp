@@ -51,7 +51,8 @@ QString chooseEntry(QIODevice &file, Entry &chosen)
 
 // The entry's bitmap as a BMP file: a file header before it, the height
 // halved (the header counts the mask's rows too), and 32-bit pixels given
-// their fourth byte as alpha through bit fields.
+// their fourth byte as alpha through bit fields. Empty where its size or
+// depth cannot be a picture's.
 QByteArray asBmpFile(const QByteArray &bitmap, qint64 &maskOffset, qint64 &width, qint64 &height, int &bits)
 {
     const ByteReader fields(bitmap, ByteReader::Order::LittleEndian);
@@ -59,18 +60,21 @@ QByteArray asBmpFile(const QByteArray &bitmap, qint64 &maskOffset, qint64 &width
     width = qint32(fields.u32At(4));
     height = qint32(fields.u32At(8)) / 2;
     bits = fields.u16At(14);
+    if (width <= 0 || height <= 0 || (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32))
+        return {};
     QByteArray info = bitmap.left(qMin<qint64>(infoSize, bitmap.size()));
     if (info.size() >= 12)
         qToLittleEndian(qint32(height), info.data() + 8);
     QByteArray masks;
-    if (bits == 32 && infoSize == 40 && fields.u32At(16) == 0) {
+    if (bits == 32 && infoSize == 40 && info.size() == 40 && fields.u32At(16) == 0) {
         qToLittleEndian(quint32(6), info.data() + 16);  // bit fields with alpha
         masks = QByteArray("\0\0\xFF\0" "\0\xFF\0\0" "\xFF\0\0\0" "\0\0\0\xFF", 16);
     }
     const quint32 used = infoSize >= 36 ? fields.u32At(32) : 0;
     const qint64 paletteBytes = bits <= 8 ? 4 * qint64(used && used < (1u << bits) ? used : 1u << bits) : 0;
     const qint64 rowBytes = (width * bits + 31) / 32 * 4;
-    maskOffset = infoSize + paletteBytes + rowBytes * height;
+    // Rows the bitmap cannot hold leave no room for the mask either.
+    maskOffset = height > bitmap.size() / rowBytes ? bitmap.size() : infoSize + paletteBytes + rowBytes * height;
 
     QByteArray file("BM");
     const qint64 headers = 14 + info.size() + masks.size();
@@ -124,10 +128,11 @@ QString readIco(QIODevice &file, const QRect &wanted, StoredPicture &out)
     }
     qint64 maskOffset = 0, width = 0, height = 0;
     int bits = 0;
+    const QByteArray bmpFile = asBmpFile(bitmap, maskOffset, width, height, bits);
+    if (bmpFile.isEmpty())
+        return reasons::damaged(Format, QStringLiteral("its size or depth cannot be read"));
     QBuffer bmp;
-    bmp.setData(asBmpFile(bitmap, maskOffset, width, height, bits));
-    if (width <= 0 || height <= 0)
-        return reasons::damaged(Format, QStringLiteral("its size cannot be read"));
+    bmp.setData(bmpFile);
     bmp.open(QIODevice::ReadOnly);
     if (QString problem = readBmp(bmp, wanted, out); !problem.isEmpty())
         return problem;

@@ -162,6 +162,10 @@ private slots:
         QTest::newRow("BMP inside claiming 20000 x 20000 with 16 x 16 of data")
             << icon({{0, bmpClaiming(20000, 40000).mid(14)}}) << "incomplete";
         QTest::newRow("an empty picture") << icon({{16, {}}}) << "damaged";
+        // Sides whose rows, counted in 64 bits, would overflow.
+        QTest::newRow("BMP inside of negative sides")
+            << icon({{16, le(40, 4) + le(0xFFFFFFF0u, 4) + le(0x80000000u, 4) + le(1, 2) + le(32, 2) + QByteArray(24, '\0')}})
+            << "damaged";
     }
 
     // Refused, naming the file, and cheaply.
