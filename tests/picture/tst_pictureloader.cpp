@@ -46,7 +46,7 @@ bool refusedFor(const picture::Loaded &result, const QString &path, const QStrin
     return false;
 }
 
-const QByteArrayList Formats = {"jpeg", "png", "bmp", "gif", "tiff", "webp"};
+const QByteArrayList Formats = {"jpeg", "png", "bmp", "gif", "tiff", "webp", "ppm"};
 
 } // namespace
 
