@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <vector>
 
 namespace picture {
 
@@ -130,14 +131,21 @@ QString readHeader(Text &text, Header &h)
     return h.plain ? MemoryRule::pixels(h.width, h.height) : QString();
 }
 
-// A sample of 0 to maxval as 0 to 255, rounded to the nearest level.
+// Every sample of 0 to maxval as 0 to 255, rounded to the nearest level,
+// worked out once a read rather than divided out for every sample.
 struct Scale
 {
-    quint32 maxval;
-    quint8 operator()(quint32 v) const { return quint8((v * 255 + maxval / 2) / maxval); }
+    std::vector<quint8> levels;
+
+    explicit Scale(quint32 maxval) : levels(maxval + 1)
+    {
+        for (quint32 v = 0; v <= maxval; ++v)
+            levels[v] = quint8((v * 255 + maxval / 2) / maxval);
+    }
+    quint8 operator()(quint32 v) const { return levels[v]; }
 };
 
-QRgb pixelOf(const Header &h, const quint32 *samples, Scale scale)
+QRgb pixelOf(const Header &h, const quint32 *samples, const Scale &scale)
 {
     switch (h.kind) {
     case Kind::Bitmap:
@@ -159,7 +167,7 @@ QString sampleTooLarge(const Header &h)
 
 QString readBinaryRows(QIODevice &file, const Header &h, const QRect &region, QImage &pixels)
 {
-    const Scale scale{h.maxval};
+    const Scale scale(h.maxval);
     const int channels = h.channels(), bytes = h.sampleBytes();
     const bool bits = h.kind == Kind::Bitmap;
     const qint64 rowBytes = bits ? (h.width + 7) / 8 : h.width * channels * bytes;
@@ -199,7 +207,7 @@ QString readBinaryRows(QIODevice &file, const Header &h, const QRect &region, QI
 // samples are single digits, which need no space between them.
 QString readPlainRows(Text &text, const Header &h, const QRect &region, QImage &pixels)
 {
-    const Scale scale{h.maxval};
+    const Scale scale(h.maxval);
     const int channels = h.channels();
     quint32 samples[3] = {};
     for (qint64 y = 0; y <= region.bottom(); ++y) {
