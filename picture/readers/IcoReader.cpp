@@ -11,6 +11,8 @@
 #include <QBuffer>
 #include <QtEndian>
 
+#include <algorithm>
+
 namespace picture {
 
 namespace {
@@ -101,6 +103,16 @@ QString applyMask(const QByteArray &bitmap, qint64 maskOffset, qint64 width, qin
     return {};
 }
 
+// Icons made before alpha store 32-bit pixels whose fourth byte is 0 and
+// give their shape by the mask alone; browsers show them so.
+bool withoutAlpha(const QByteArray &bitmap, qint64 pixelsAt, qint64 maskOffset)
+{
+    for (qint64 at = pixelsAt + 3; at < std::min<qint64>(maskOffset, bitmap.size()); at += 4)
+        if (bitmap[at])
+            return false;
+    return true;
+}
+
 } // namespace
 
 QString readIco(QIODevice &file, const QRect &wanted, StoredPicture &out)
@@ -136,7 +148,17 @@ QString readIco(QIODevice &file, const QRect &wanted, StoredPicture &out)
     bmp.open(QIODevice::ReadOnly);
     if (QString problem = readBmp(bmp, wanted, out); !problem.isEmpty())
         return problem;
-    return bits == 32 ? QString() : applyMask(bitmap, maskOffset, width, height, out);
+    if (bits == 32) {
+        const quint32 pixelsAt = ByteReader(bitmap, ByteReader::Order::LittleEndian).u32At(0);
+        if (!withoutAlpha(bitmap, pixelsAt, maskOffset))
+            return {};
+        for (int y = 0; y < out.pixels.height(); ++y) {
+            auto *line = reinterpret_cast<QRgb *>(out.pixels.scanLine(y));
+            for (int x = 0; x < out.pixels.width(); ++x)
+                line[x] |= 0xFF000000u;
+        }
+    }
+    return applyMask(bitmap, maskOffset, width, height, out);
 }
 
 } // namespace picture

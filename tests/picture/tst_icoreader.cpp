@@ -118,6 +118,35 @@ private slots:
         QCOMPARE(shown.pixel(1, 1), qRgb(255, 255, 255));
     }
 
+    // 32-bit pixels whose fourth bytes are all 0 come from before alpha:
+    // the mask gives their shape. One such byte that is not 0 makes the
+    // fourth bytes alpha, and the mask is not used.
+    void mask_of_32_bit_pixels_without_alpha_data()
+    {
+        QTest::addColumn<char>("alpha");
+        QTest::addColumn<int>("left");
+        QTest::addColumn<int>("right");
+        QTest::newRow("no alpha: the mask") << char(0) << 255 << 0;
+        QTest::newRow("alpha") << char(0x80) << 0x80 << 0x80;
+    }
+
+    void mask_of_32_bit_pixels_without_alpha()
+    {
+        QFETCH(char, alpha);
+        QFETCH(int, left);
+        QFETCH(int, right);
+        // 2 x 1, blue then red; the mask sets the right pixel.
+        const QByteArray bitmap = le(40, 4) + le(2, 4) + le(2, 4) + le(1, 2) + le(32, 2) + QByteArray(24, '\0')
+            + QByteArray("\xFF\0\0", 3) + alpha + QByteArray("\0\0\xFF", 3) + alpha
+            + QByteArray("\x40\0\0\0", 4);
+        const picture::Loaded loaded = picture::load(m_files.write("old.ico", icon({{2, bitmap}})), Shown);
+        QCOMPARE(loaded.error, QString());
+        const QImage shown = loaded.picture.convertToFormat(QImage::Format_ARGB32);
+        QCOMPARE(qAlpha(shown.pixel(0, 0)), left);
+        QCOMPARE(qAlpha(shown.pixel(1, 0)), right);
+        QCOMPARE(qBlue(shown.pixel(0, 0)), 255);
+    }
+
     // The largest picture is shown, wherever it stands in the directory.
     void shows_the_largest_picture_data()
     {
