@@ -9,7 +9,7 @@ namespace {
 
 QString readList()
 {
-    return QStringLiteral("this program reads JPEG, PNG, BMP, GIF, TIFF, WebP, HEIF and AVIF pictures.");
+    return QStringLiteral("this program reads JPEG, PNG, BMP, GIF, TIFF, WebP, HEIF, AVIF, PPM, PGM, PBM, TGA and ICO pictures.");
 }
 
 // An ISO media file (HEIF, AVIF) opens with its "ftyp" box, whose major and
@@ -26,6 +26,30 @@ bool isHeif(const QByteArray &head)
         if (Brands.contains(head.mid(at, 4)))
             return true;
     return false;
+}
+
+// TGA has no signature: its header is taken for one where every field that
+// has few allowed values holds one of them, which text never does.
+bool isTga(const QByteArray &head)
+{
+    if (head.size() < 18)
+        return false;
+    const auto byte = [&head](int at) { return int(quint8(head.at(at))); };
+    const int mapType = byte(1), type = byte(2), mapDepth = byte(7), depth = byte(16);
+    const bool sized = (byte(12) || byte(13)) && (byte(14) || byte(15));
+    const bool mapped = type == 1 || type == 9;
+    const bool mapOk = mapType == 0 || (mapType == 1 && (mapDepth == 15 || mapDepth == 16 || mapDepth == 24 || mapDepth == 32));
+    const bool depthOk = mapped ? mapType == 1 && (depth == 8 || depth == 16)
+                         : type == 2 || type == 10 ? depth == 15 || depth == 16 || depth == 24 || depth == 32
+                         : (type == 3 || type == 11) && depth == 8;
+    return sized && mapOk && depthOk && (byte(17) & 0xC0) == 0;
+}
+
+// Icons and cursors share a layout: reserved 0, type 1 (icon) or 2 (cursor), a count.
+bool isIconLayout(const QByteArray &head, char type)
+{
+    return head.size() >= 6 && head.startsWith(QByteArray("\0\0", 2)) && head.at(2) == type && head.at(3) == 0
+           && (head.at(4) || head.at(5));
 }
 
 // Formats recognised only to be named in the refusal, so that a user who picks
@@ -55,18 +79,8 @@ QString namedFormat(const QByteArray &head)
         if (head.startsWith(format.magic))
             return QString::fromLatin1(format.what);
 
-    // Icons and cursors share a layout: reserved 0, type 1 or 2, a count.
-    if (head.size() >= 6 && head.startsWith(QByteArray("\0\0", 2)) && head.at(3) == 0 && (head.at(4) || head.at(5))) {
-        if (head.at(2) == 1)
-            return QStringLiteral("an ICO picture");
-        if (head.at(2) == 2)
-            return QStringLiteral("a cursor (CUR), not a picture");
-    }
-    // Netpbm: "P1" to "P6", then white space; plain and raw forms share a name.
-    static const char *const Netpbm[] = {"a PBM picture", "a PGM picture", "a PPM picture"};
-    if (head.size() >= 3 && head.at(0) == 'P' && head.at(1) >= '1' && head.at(1) <= '6'
-        && QByteArrayView(" \t\r\n").contains(head.at(2)))
-        return QString::fromLatin1(Netpbm[(head.at(1) - '1') % 3]);
+    if (isIconLayout(head, 2))
+        return QStringLiteral("a cursor (CUR), not a picture");
     return {};
 }
 
@@ -89,9 +103,17 @@ FileFormat FileFormat::of(const QByteArray &head)
         return {readWebp, {}};
     if (isHeif(head))
         return {readHeif, {}};
+    if (isIconLayout(head, 1))
+        return {readIco, {}};
+    // PBM, PGM, PPM: "P1" to "P6", then white space or a comment.
+    if (head.size() >= 3 && head.at(0) == 'P' && head.at(1) >= '1' && head.at(1) <= '6'
+        && QByteArrayView(" \t\r\n\v\f#").contains(head.at(2)))
+        return {readNetpbm, {}};
     const QString named = namedFormat(head);
     if (!named.isEmpty())
         return {nullptr, QStringLiteral("it is %1; ").arg(named) + readList()};
+    if (isTga(head))
+        return {readTga, {}};
     return {nullptr, QStringLiteral("it is not a picture in a format this program reads; ") + readList()};
 }
 

@@ -46,7 +46,7 @@ bool refusedFor(const picture::Loaded &result, const QString &path, const QStrin
     return false;
 }
 
-const QByteArrayList Formats = {"jpeg", "png", "bmp", "gif", "tiff", "webp"};
+const QByteArrayList Formats = {"jpeg", "png", "bmp", "gif", "tiff", "webp", "ppm"};
 
 } // namespace
 
@@ -189,10 +189,12 @@ private slots:
         QTest::newRow("HTML named .gif")
             << write("page.gif", "<!DOCTYPE html><html><body>Not found</body></html>\n")
             << QStringList{"not a picture"};
-        QTest::newRow("PPM, a format Qt reads that the program does not")
-            << write("picture.ppm", encode(pattern(QSize(8, 8)), "ppm")) << QStringList{"a PPM picture; this program reads"};
-        QTest::newRow("ICO") << write("icon.ico", QByteArray("\0\0\1\0\1\0\x10\x10", 8) + QByteArray(40, '\0'))
-                             << QStringList{"it is an ICO picture; this program reads"};
+        QTest::newRow("XPM, a format Qt reads that the program does not")
+            << write("picture.xpm", encode(pattern(QSize(8, 8)), "xpm"))
+            << QStringList{"an XPM picture; this program reads JPEG, PNG, BMP, GIF, TIFF, WebP, HEIF, AVIF, PPM, PGM, PBM, TGA and ICO"};
+        QTest::newRow("ICO whose one picture is empty")
+            << write("icon.ico", QByteArray("\0\0\1\0\1\0\x10\x10", 8) + QByteArray(40, '\0'))
+            << QStringList{"the ICO picture in it is damaged"};
         QTest::newRow("cursor") << write("arrow.cur", QByteArray("\0\0\2\0\1\0\x10\x10", 8) + QByteArray(40, '\0'))
                                 << QStringList{"it is a cursor"};
         QTest::newRow("JPEG 2000")

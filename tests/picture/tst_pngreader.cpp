@@ -109,6 +109,16 @@ QByteArray iccpChunk(const QByteArray &compressed, char method = 0)
     return chunk("iCCP", QByteArray("profile\0", 8) + method + compressed);
 }
 
+// A 3 x 1 PNG of 8-bit samples, RGB or RGBA, with a gAMA chunk: the
+// encoding exponent times 100000.
+QByteArray gammaPng(quint32 gama, const QList<int> &samples, bool alpha)
+{
+    QByteArray rows(1, '\0');  // filter: none
+    for (const int sample : samples)
+        rows.append(char(sample));
+    return header(3, 1, 8, alpha ? 6 : 2, 0) + chunk("gAMA", be32(gama)) + chunk("IDAT", deflated(rows)) + chunk("IEND", {});
+}
+
 QByteArray flipped(QByteArray bytes, qsizetype at)
 {
     bytes[at] = char(bytes[at] ^ 0x5a);
@@ -140,6 +150,8 @@ private slots:
     void loadsUprightInSrgb();
     void showsDespiteHarmlessFaults_data();
     void showsDespiteHarmlessFaults();
+    void honoursGamma_data();
+    void honoursGamma();
     void refuses_data();
     void refuses();
 };
@@ -316,6 +328,57 @@ void TestPngReader::showsDespiteHarmlessFaults()
     const Loaded loaded = load(path, Shown);
     QCOMPARE(loaded.error, QString());
     QCOMPARE(difference(loaded.picture, magick(m_files.path("clean.png"), QRect(0, 0, 120, 90)), 0), QString());
+}
+
+// gAMA without cHRM, as browsers show it: the stored value v decodes to light
+// (v / 255)^g, with g = 100000 / gAMA, which sRGB then codes as 12.92 L, or
+// 1.055 L^(1/2.4) - 0.055 above L = 0.0031308. The levels below were worked
+// out from that formula alone, for v = 0, 1, 8 / 16, 64, 128 / 192, 240, 255.
+void TestPngReader::honoursGamma_data()
+{
+    QTest::addColumn<quint32>("gama");
+    QTest::addColumn<bool>("alpha");
+    QTest::addColumn<QList<double>>("exact");
+
+    const QList<double> gamma10{0, 12.71, 49.56, 70.85, 137.21, 187.85, 225.00, 248.29, 255};
+    const QList<double> gamma18{0, 0.15, 6.48, 19.70, 81.37, 146.41, 203.43, 243.04, 255};  // g = 1.79999
+    const QList<double> gamma25{0, 0.00, 0.57, 3.25, 49.72, 117.19, 186.15, 238.54, 255};
+    QTest::newRow("gamma 1.0") << 100000u << false << gamma10;
+    QTest::newRow("gamma 1.0 with alpha") << 100000u << true << gamma10;
+    QTest::newRow("gamma 1.8") << 55556u << false << gamma18;
+    QTest::newRow("gamma 1.8 with alpha") << 55556u << true << gamma18;
+    QTest::newRow("gamma 2.5") << 40000u << false << gamma25;
+    QTest::newRow("gamma 2.5 with alpha") << 40000u << true << gamma25;
+}
+
+// Within one level of the exact conversion in every channel; alpha as stored.
+void TestPngReader::honoursGamma()
+{
+    QFETCH(quint32, gama);
+    QFETCH(bool, alpha);
+    QFETCH(QList<double>, exact);
+
+    const int stored[] = {0, 1, 8, 16, 64, 128, 192, 240, 255};
+    const int alphas[] = {255, 128, 64};
+    QList<int> samples;
+    for (int pixel = 0; pixel < 3; ++pixel) {
+        for (int c = 0; c < 3; ++c)
+            samples.append(stored[pixel * 3 + c]);
+        if (alpha)
+            samples.append(alphas[pixel]);
+    }
+    const Loaded loaded = load(m_files.write("gamma.png", gammaPng(gama, samples, alpha)), Shown);
+    QCOMPARE(loaded.error, QString());
+    const QImage shown = loaded.picture.convertToFormat(QImage::Format_ARGB32);
+    for (int x = 0; x < 3; ++x) {
+        const QRgb pixel = shown.pixel(x, 0);
+        const int got[] = {qRed(pixel), qGreen(pixel), qBlue(pixel)};
+        for (int c = 0; c < 3; ++c)
+            QVERIFY2(std::abs(got[c] - exact[x * 3 + c]) <= 1.0,
+                     qPrintable(QStringLiteral("stored %1 shows %2, exactly %3")
+                                    .arg(stored[x * 3 + c]).arg(got[c]).arg(exact[x * 3 + c])));
+        QCOMPARE(qAlpha(pixel), alpha ? alphas[x] : 255);
+    }
 }
 
 void TestPngReader::refuses_data()
