@@ -27,13 +27,14 @@ struct Loaded
     // part costs as much (a progressive JPEG, an interlaced PNG, a HEIF that
     // is not a grid).
     bool decodedWhole = false;
-    // That whole decode, kept where the picture has at most 24 megapixels,
+    // That whole decode, given where the picture has at most 24 megapixels,
     // and held only as long as the caller holds it.
     std::shared_ptr<Decoded> decoded;
 };
 
-// A picture's whole decode, kept in the decoder's own form (a progressive
-// JPEG's coefficients, a HEIF decoder's frame): it gives any part as load()
+// A picture's whole decode, complete when the picture opens and never changed
+// after, in the decoder's own form (a progressive JPEG's coefficients, a HEIF
+// decoder's frame, an interlaced PNG's rows): it gives any part as load()
 // would give it from the file, at the cost of that part's own conversion.
 // Used by one thread at a time.
 class Decoded
@@ -41,7 +42,7 @@ class Decoded
 public:
     virtual ~Decoded() = default;
     // As load(path, wanted), without `decoded`; read from the file where the
-    // kept decode cannot give it.
+    // decode cannot give it.
     virtual Loaded part(const QRect &wanted) = 0;
     // The memory it holds, in bytes.
     virtual qint64 bytes() const = 0;
@@ -73,7 +74,7 @@ namespace picture {
 // What the program and this library must agree on: the functions below and
 // Loaded. Raised with every change to them, so that a program never calls a
 // library built from other sources than its own.
-constexpr int InterfaceVersion = 4;
+constexpr int InterfaceVersion = 6;
 
 } // namespace picture
 

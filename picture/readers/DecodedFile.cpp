@@ -13,7 +13,7 @@ Loaded DecodedFile::part(const QRect &wanted)
 {
     StoredPicture stored = m_stored;
     stored.locate(stored.size, stored.orientation, wanted);
-    if (stored.kept->read(stored).isEmpty())
+    if (stored.decode->read(stored).isEmpty())
         return stored.shown(wanted);
     // What the decode cannot give (memory short for the part's pixels, a
     // part its decoder cannot be asked for) the file still can, and what

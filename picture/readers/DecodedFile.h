@@ -5,16 +5,16 @@
 
 namespace picture {
 
-// The whole decode a reader kept of a file, with what it told of the picture
+// The whole decode a reader gave back with a file's corner, with what it told of the picture
 // (size, orientation, colours), giving other parts of it.
 class DecodedFile final : public Decoded
 {
 public:
-    // `stored` as the reader left it, its `kept` set.
+    // `stored` as the reader left it, its `decode` set.
     DecodedFile(const QString &path, const StoredPicture &stored);
 
     Loaded part(const QRect &wanted) override;
-    qint64 bytes() const override { return m_stored.kept->bytes(); }
+    qint64 bytes() const override { return m_stored.decode->bytes(); }
 
 private:
     QString m_path;

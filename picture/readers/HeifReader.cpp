@@ -1,7 +1,7 @@
 #include "ByteReader.h"
 #include "HeifFrame.h"
 #include "HeifLibrary.h"
-#include "KeptDecode.h"
+#include "StoredDecode.h"
 #include "heifgrid/HeifPrimary.h"
 #include "Orientation.h"
 #include "Readers.h"
@@ -241,7 +241,7 @@ Plane planeOf(const HeifLibrary &lib, const heif_image *image, heif_channel chan
 
 // Samples deeper than 8 bits stay deep where a profile converts them, so
 // that the conversion starts from the file's own precision.
-QImage::Format keptFormat(int bits, const QByteArray &iccProfile)
+QImage::Format frameFormat(int bits, const QByteArray &iccProfile)
 {
     return bits > 8 && !iccProfile.isEmpty() ? QImage::Format_RGBA64 : QImage::Format_ARGB32;
 }
@@ -462,11 +462,11 @@ QString decodeFrames(const HeifLibrary &lib, const heif_image_handle *handle, He
 // grey profile describes those greys.
 void markGrey(StoredPicture &out);
 
-// The frames of a picture decoded by its decoder itself, kept.
-class KeptFrames final : public KeptDecode
+// The frames of a picture decoded by its decoder itself, held for other parts.
+class FramesDecode final : public StoredDecode
 {
 public:
-    KeptFrames(std::unique_ptr<Frames> frames, QPoint origin, QImage::Format format)
+    FramesDecode(std::unique_ptr<Frames> frames, QPoint origin, QImage::Format format)
         : m_frames(std::move(frames)), m_origin(origin), m_format(format) {}
 
     QString read(StoredPicture &out) override
@@ -566,17 +566,17 @@ QString readWhole(const HeifLibrary &lib, QIODevice &file, HeifPrimary &primary,
     out.model = ColourModel::Rgb;
     out.iccProfile = profile(lib, handle.get());
     out.locate(size, asStored ? primary.orientation() : Orientation::TopLeft, wanted);
-    const QImage::Format format = keptFormat(bits, out.iccProfile);
+    const QImage::Format format = frameFormat(bits, out.iccProfile);
     if (direct) {
         auto frames = std::make_unique<Frames>();
         if (QString problem = decodeFrames(lib, handle.get(), std::move(colourItem), std::move(alphaItem), stored, *frames);
             !problem.isEmpty())
             return problem;
-        auto kept = std::make_shared<KeptFrames>(std::move(frames), origin, format);
-        if (QString problem = kept->read(out); !problem.isEmpty())
+        auto decode = std::make_shared<FramesDecode>(std::move(frames), origin, format);
+        if (QString problem = decode->read(out); !problem.isEmpty())
             return problem;
         if (pixels <= MemoryRule::KeptPixels)
-            out.kept = std::move(kept);
+            out.decode = std::move(decode);
         return {};
     }
     if (QString refusal = out.allocate(format); !refusal.isEmpty())
@@ -634,7 +634,7 @@ QString readGrid(const HeifLibrary &lib, QIODevice &file, const HeifPrimary &gri
             // the corner is kept.
             if (out.pixels.isNull()) {
                 out.iccProfile = profile(lib, handle.get());
-                if (QString refusal = out.allocate(keptFormat(bits, out.iccProfile)); !refusal.isEmpty())
+                if (QString refusal = out.allocate(frameFormat(bits, out.iccProfile)); !refusal.isEmpty())
                     return refusal;
             }
             Image image(nullptr, lib.heif_image_release);

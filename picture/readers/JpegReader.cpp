@@ -1,7 +1,7 @@
 // JPEG through libjpeg(-turbo) directly: only the rows and columns that cover
 // the shown part are decoded, and every warning libjpeg gives about the coded
 // pixels refuses the file instead of showing its guess.
-#include "KeptDecode.h"
+#include "StoredDecode.h"
 #include "Readers.h"
 #include "Reasons.h"
 
@@ -62,7 +62,7 @@ struct Decoder
     QImage::Format format = QImage::Format_ARGB32;
     qint64 coefficientBytes = 0;  // of a file in several scans
     // The output's width and its components' before a crop narrows them for
-    // one output pass: each pass over a kept decode crops afresh.
+    // one output pass: each pass over the held coefficients crops afresh.
     JDIMENSION fullWidth = 0;
     std::array<JDIMENSION, MAX_COMPONENTS> fullComponentWidths{};
     int shownWidth = 0;  // the width of the region first given
@@ -110,7 +110,7 @@ void termSource(j_decompress_ptr) {}
 boolean fillInput(j_decompress_ptr info)
 {
     Decoder::Source &source = decoderOf(info).source;
-    // A kept decode has taken in the whole file, which is closed since.
+    // The held coefficients have taken in the whole file, which is closed since.
     qint64 got = source.file ? source.file->read(reinterpret_cast<char *>(source.buffer.data()), qint64(source.buffer.size())) : 0;
     if (got <= 0) {
         source.ended = true;
@@ -351,19 +351,19 @@ QString decode(Decoder &decoder, const QRect &wanted, StoredPicture &out)
     return {};
 }
 
-// A progressive picture's coefficients, kept: another region is another
+// A progressive picture's coefficients, held: another region is another
 // output pass over them, with no entropy decoding.
-class KeptJpeg final : public KeptDecode
+class JpegCoefficients final : public StoredDecode
 {
 public:
-    explicit KeptJpeg(std::unique_ptr<Decoder> decoder) : m_decoder(std::move(decoder)) {}
+    explicit JpegCoefficients(std::unique_ptr<Decoder> decoder) : m_decoder(std::move(decoder)) {}
 
     QString read(StoredPicture &out) override
     {
         // A pass cropped to another width could not be undone for the next
         // (libjpeg's crop keeps its columns); a failed pass ends them all.
         if (m_failed || out.region.width() != m_decoder->shownWidth)
-            return QStringLiteral("the kept decode gives only regions as wide as the first");
+            return QStringLiteral("the decode gives only regions as wide as the first");
         Decoder &decoder = *m_decoder;
         if (setjmp(decoder.errors.jump)) {
             m_failed = true;
@@ -392,7 +392,7 @@ QString readJpeg(QIODevice &file, const QRect &wanted, StoredPicture &out)
     const QString reason = decode(*decoder, wanted, out);
     if (reason.isEmpty() && decoder->info.buffered_image) {
         decoder->source.file = nullptr;
-        out.kept = std::make_shared<KeptJpeg>(std::move(decoder));
+        out.decode = std::make_shared<JpegCoefficients>(std::move(decoder));
     }
     return reason;
 }

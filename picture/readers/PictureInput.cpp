@@ -58,7 +58,7 @@ Loaded load(const QString &path, const QRect &wanted, const std::atomic<bool> *s
     if (!reason.isEmpty())
         return refused(path, reason);
     Loaded loaded = stored.shown(wanted);
-    if (stored.kept)
+    if (stored.decode)
         loaded.decoded = std::make_shared<DecodedFile>(path, stored);
     return loaded;
 }

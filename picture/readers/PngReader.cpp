@@ -1,5 +1,5 @@
 #include "ByteReader.h"
-#include "KeptDecode.h"
+#include "StoredDecode.h"
 #include "Orientation.h"
 #include "Readers.h"
 #include "Reasons.h"
@@ -192,10 +192,10 @@ void keep(const png_byte *row, int left, int width, bool deep, uchar *line)
 }
 
 // An interlaced picture's rows, every pass read into them: its whole decode.
-class KeptRows final : public KeptDecode
+class PngRows final : public StoredDecode
 {
 public:
-    KeptRows(std::vector<std::unique_ptr<png_byte[]>> rows, qint64 rowBytes, bool deep)
+    PngRows(std::vector<std::unique_ptr<png_byte[]>> rows, qint64 rowBytes, bool deep)
         : m_rows(std::move(rows)), m_rowBytes(rowBytes), m_deep(deep) {}
 
     QString read(StoredPicture &out) override
@@ -342,7 +342,7 @@ QString readPng(QIODevice &file, const QRect &wanted, StoredPicture &out)
         return rowsAllocated ? refusal() : reasons::noMemory();
     }
     if (keepRows)
-        out.kept = std::make_shared<KeptRows>(std::move(rows), rowBytes, deep);
+        out.decode = std::make_shared<PngRows>(std::move(rows), rowBytes, deep);
     return {};
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "KeptDecode.h"
+#include "StoredDecode.h"
 #include "Orientation.h"
 #include "PictureInput.h"
 
@@ -38,9 +38,9 @@ struct StoredPicture
     ColourModel model = ColourModel::Rgb;
     QByteArray iccProfile;                             // embedded profile; empty means sRGB
     bool decodedWhole = false;                         // any region would have cost as much
-    // That decode, where the reader keeps it: a picture decoded whole of at
-    // most MemoryRule::KeptPixels.
-    std::shared_ptr<KeptDecode> kept;
+    // That decode, where the reader gives it back: a picture decoded whole of
+    // at most MemoryRule::KeptPixels.
+    std::shared_ptr<StoredDecode> decode;
 
     // The picture's size and orientation, and the region that shows the
     // upright part `wanted` of it (see uprightPart()).

@@ -165,14 +165,14 @@ private slots:
 
     // Parts no move asks for: narrower (which libjpeg cannot crop again), as
     // wide as the picture, and a single pixel.
-    void a_kept_decode_gives_any_part_data()
+    void a_whole_decode_gives_any_part_data()
     {
         QTest::addColumn<QString>("file");
         for (const char *file : {"interlaced.png", "progressive.jpg", "sideways progressive.jpg", "whole.heic"})
             QTest::addRow("%s", file) << m_files.path(file);
     }
 
-    void a_kept_decode_gives_any_part()
+    void a_whole_decode_gives_any_part()
     {
         QFETCH(QString, file);
         const picture::Loaded opening = PictureInputModule::load(file, Shown);

@@ -6,15 +6,15 @@ namespace picture {
 
 struct StoredPicture;
 
-// What a reader that decoded the whole picture to give one region keeps of
+// What a reader that decoded the whole picture to give one region holds of
 // that decode, in the decoder's own form (a progressive JPEG's coefficients,
 // a HEIF decoder's frame), so that another region costs only its own
 // conversion and not the file read and decoded again. Used by one thread at
 // a time.
-class KeptDecode
+class StoredDecode
 {
 public:
-    virtual ~KeptDecode() = default;
+    virtual ~StoredDecode() = default;
     // Fills `out.pixels` for `out.region` as the reader did from the file
     // (setting `out.model` too where it depends on the pixels); returns why
     // it cannot, or nothing.
