@@ -31,7 +31,10 @@ void ShownPicture::open(const QString &path)
     forget();
     const Stop stop = m_opening = std::make_shared<std::atomic<bool>>(false);
     const QRect corner(QPoint(0, 0), m_shownArea);
-    m_builder.start([this, path, corner, stop]() -> Worker::Result {
+    m_reader.start([this, path, corner, stop]() -> Worker::Result {
+        // The old picture's whole read, stopped above, gives back what it
+        // held before this one is read.
+        m_builder.waitUntilIdle();
         picture::Loaded loaded = PictureInputModule::load(path, corner, stop.get());
         if (*stop)
             return [] {};
@@ -111,7 +114,7 @@ void ShownPicture::moveTo(QPoint topLeft)
 void ShownPicture::readPart(const QRect &wanted)
 {
     const Stop stop = m_moving = std::make_shared<std::atomic<bool>>(false);
-    m_mover.start([this, decoded = m_decoded, path = m_path, wanted, stop]() -> Worker::Result {
+    m_reader.start([this, decoded = m_decoded, path = m_path, wanted, stop]() -> Worker::Result {
         picture::Loaded loaded = decoded ? decoded->part(wanted) : PictureInputModule::load(path, wanted, stop.get());
         loaded.decoded.reset();
         if (*stop)

@@ -20,14 +20,15 @@
 // picture at its own size, so a larger one is seen a part at a time.
 //
 // Nothing here decodes on the caller's thread, which is the window's: a file
-// is opened, read whole and read a part at a time by two workers, and what
-// they give comes back as shown() or refused(). Picture data given whole (a
+// is opened and read a part at a time by the reader, and read whole by the
+// builder, a worker of low priority, and what they give comes back as
+// shown() or refused(). Picture data given whole (a
 // paste, the built-in picture) is kept whole, and a move over it is shown at
 // once.
 //
 // Of a file of at most `keptPixels`, the whole upright picture is kept once
 // it is read: the builder reads it once the corner is shown, and until then a
-// move reads its part from the file on the mover. A reader that decodes the
+// move reads its part from the file on the reader. A reader that decodes the
 // whole picture for any part gives that decode with the corner (a progressive
 // JPEG's coefficients, a HEIF frame, an interlaced PNG's rows), and moves
 // convert their parts from it; where it did not, the whole is read at the
@@ -111,6 +112,7 @@ private:
     Stop m_opening, m_moving, m_building;
     std::optional<QRect> m_moveAfterBuild;  // a move waiting for the whole
     // Last, so that they end first: a result never reaches a picture half gone.
-    Worker m_builder;  // opens and whole reads: one picture's decode at a time
-    Worker m_mover;    // parts read while the whole is being read
+    // The reader ends before the builder it may be waiting for.
+    Worker m_builder{Worker::Priority::Background};  // whole reads
+    Worker m_reader{Worker::Priority::Foreground};   // opens, and parts before the whole is kept
 };

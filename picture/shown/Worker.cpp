@@ -3,9 +3,10 @@
 #include <QSocketNotifier>
 
 #include <sys/eventfd.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
-Worker::Worker(QObject *parent)
+Worker::Worker(Priority priority, QObject *parent)
     : QObject(parent)
     , m_eventFd(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK))
 {
@@ -13,13 +14,18 @@ Worker::Worker(QObject *parent)
         qFatal("cannot make an eventfd for the picture worker");
     m_notifier = new QSocketNotifier(m_eventFd, QSocketNotifier::Read, this);
     connect(m_notifier, &QSocketNotifier::activated, this, &Worker::deliver);
-    m_thread = std::jthread([this](std::stop_token stop) { run(stop); });
+    m_thread = std::jthread([this, priority](std::stop_token stop) { run(stop, priority); });
 }
 
 Worker::~Worker()
 {
     m_thread.request_stop();
     m_thread.join();
+    {
+        const std::lock_guard lock(m_mutex);
+        m_tasks.clear();
+    }
+    m_idle.notify_all();
     delete m_notifier;
     close(m_eventFd);
 }
@@ -33,8 +39,17 @@ void Worker::start(Task task)
     m_wake.notify_one();
 }
 
-void Worker::run(std::stop_token stop)
+void Worker::waitUntilIdle()
 {
+    std::unique_lock lock(m_mutex);
+    m_idle.wait(lock, [this] { return !m_running && m_tasks.empty(); });
+}
+
+void Worker::run(std::stop_token stop, Priority priority)
+{
+    // Linux gives each thread a niceness of its own.
+    if (priority == Priority::Background)
+        setpriority(PRIO_PROCESS, gettid(), 10);
     for (;;) {
         Task task;
         {
@@ -43,6 +58,7 @@ void Worker::run(std::stop_token stop)
                 return;
             task = std::move(m_tasks.front());
             m_tasks.pop_front();
+            m_running = true;
         }
         Result result = task();
         // The task's own data goes with it, here, so that what it held is
@@ -51,7 +67,9 @@ void Worker::run(std::stop_token stop)
         {
             const std::lock_guard lock(m_mutex);
             m_results.push_back(std::move(result));
+            m_running = false;
         }
+        m_idle.notify_all();
         const eventfd_t one = 1;
         (void)!write(m_eventFd, &one, sizeof one);
     }

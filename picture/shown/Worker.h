@@ -27,7 +27,11 @@ public:
     using Result = std::function<void()>;
     using Task = std::function<Result()>;
 
-    explicit Worker(QObject *parent = nullptr);
+    // A worker in the background runs at a low priority: what it does gives
+    // way to the window and to the work someone waits for.
+    enum class Priority { Foreground, Background };
+
+    explicit Worker(Priority priority, QObject *parent = nullptr);
     // Waits for the task under way, which its owner has stopped first, and
     // drops the tasks not yet begun and the results not yet called.
     ~Worker() override;
@@ -35,14 +39,19 @@ public:
     Worker &operator=(const Worker &) = delete;
 
     void start(Task task);
+    // Blocks until no task is running or waiting: called by another worker's
+    // task, so that what this one held is given back before it goes on.
+    void waitUntilIdle();
 
 private:
-    void run(std::stop_token stop);
+    void run(std::stop_token stop, Priority priority);
     void deliver();
 
     std::mutex m_mutex;
     std::condition_variable_any m_wake;
+    std::condition_variable m_idle;
     std::deque<Task> m_tasks;
+    bool m_running = false;
     std::vector<Result> m_results;
     int m_eventFd = -1;
     QSocketNotifier *m_notifier = nullptr;
