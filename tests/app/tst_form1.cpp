@@ -4,6 +4,7 @@
 #include <QAccessible>
 #include <QFile>
 #include <QMessageBox>
+#include <QProcess>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -442,6 +443,41 @@ private slots:
             QVERIFY(halves > 100);  // the picture tries the rounding, not only the scaling
         if (percent == QList<int>{100, 100, 100} && separated)
             QCOMPARE(composed, source);
+    }
+
+    // A picture that takes long to open leaves the window answering: the
+    // pointer shows busy, the commands act on the picture still shown, and
+    // the new one arrives later as image input does.
+    void the_window_answers_while_a_picture_opens()
+    {
+        QTemporaryDir dir;
+        // Noise, progressive: decoded whole to give its corner, as a large
+        // photo in several scans is, it takes a good part of a second.
+        const QString slow = dir.filePath("slow.jpg");
+        QProcess convert;
+        convert.start(QStringLiteral("convert"), {"-size", "4000x3000", "xc:", "+noise", "Random", "-interlace", "JPEG",
+                                                  "-quality", "95", slow});
+        QVERIFY(convert.waitForFinished(60000) && convert.exitCode() == 0);
+
+        Window w;
+        w.separate();
+        const QImage builtIn = w.box("Picture2")->image();
+        w.form.inputFile(slow);
+        QVERIFY(w.form.busy());
+        QVERIFY(QGuiApplication::overrideCursor());
+        QCOMPARE(QGuiApplication::overrideCursor()->shape(), Qt::BusyCursor);
+        // A press reads the planes of the picture shown, and a separation
+        // separates it again, while the other picture is read.
+        w.clickAt(w.box("Picture2"), QPoint(12, 12));
+        QCOMPARE(w.label("Label1")->text(), QString::number(qRed(builtIn.pixel(12, 12))));
+        w.separate();
+        QCOMPARE(w.box("Picture2")->image(), builtIn);
+        QVERIFY2(w.form.busy(), "the picture opened before the window was tried: make it slower");
+
+        QTRY_VERIFY_WITH_TIMEOUT(!w.form.busy(), 30000);
+        QVERIFY(!QGuiApplication::overrideCursor());
+        QVERIFY(w.box("Picture2")->image() != builtIn);
+        QCOMPARE(w.label("Label1")->text(), QStringLiteral("R"));
     }
 
     // A smaller picture leaves white margins; the boxes clear, the labels
