@@ -7,6 +7,7 @@
 
 #include <gif_lib.h>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -135,7 +136,14 @@ QString readGif(QIODevice &file, const QRect &wanted, StoredPicture &out)
                                 : qRgba(0, 0, 0, 0);
     if (QString refusal = out.allocate(); !refusal.isEmpty())
         return refusal;
-    out.pixels.fill(background);
+    // Each row is filled as it is reached, not the whole part at once: the
+    // first touch of a large part's memory takes long, and a read that is
+    // stopped should see it at its next read of the file, not after it.
+    const auto row = [&out, background](int y) {
+        auto *pixels = reinterpret_cast<QRgb *>(out.pixels.scanLine(y - out.region.top()));
+        std::fill(pixels, pixels + out.region.width(), background);
+        return pixels;
+    };
 
     const std::vector<QRgb> palette = paletteOf(*map, transparent);
     const QRect drawn = placed.intersected(out.region);
@@ -147,11 +155,15 @@ QString readGif(QIODevice &file, const QRect &wanted, StoredPicture &out)
         const int y = image.Top + (image.Interlace ? interlacedRow(stored, image.Height) : stored);
         if (y < drawn.top() || y > drawn.bottom())
             continue;
-        auto *pixels = reinterpret_cast<QRgb *>(out.pixels.scanLine(y - out.region.top()));
+        QRgb *pixels = row(y);
         for (int x = drawn.left(); x <= drawn.right(); ++x)
             pixels[x - out.region.left()] = palette[line[size_t(x - image.Left)]];
         --rowsLeft;
     }
+    // Around the first image, only the background.
+    for (int y = out.region.top(); y <= out.region.bottom(); ++y)
+        if (y < drawn.top() || y > drawn.bottom())
+            row(y);
     return {};
 }
 

@@ -17,18 +17,13 @@ ShownPicture::ShownPicture(QSize shownArea, qint64 keptPixels, QObject *parent)
 
 ShownPicture::~ShownPicture()
 {
-    stopped(m_opening);
-    stopped(m_moving);
-    stopped(m_building);
+    stopAll();
 }
 
 void ShownPicture::open(const QString &path)
 {
     const bool wasBusy = busy();
-    stopped(m_opening);
-    stopped(m_moving);
-    m_moveAfterBuild.reset();
-    forget();
+    stopAll();
     const Stop stop = m_opening = std::make_shared<std::atomic<bool>>(false);
     const QRect corner(QPoint(0, 0), m_shownArea);
     m_reader.start([this, path, corner, stop]() -> Worker::Result {
@@ -74,10 +69,7 @@ void ShownPicture::opened(const QString &path, picture::Loaded loaded)
 void ShownPicture::showImage(const QImage &whole)
 {
     const bool wasBusy = busy();
-    stopped(m_opening);
-    stopped(m_moving);
-    m_moveAfterBuild.reset();
-    forget();
+    stopAll();
     m_path.clear();
     m_image = whole;
     m_whole = whole.size();
@@ -201,6 +193,14 @@ QRect ShownPicture::placed(QPoint topLeft) const
     const int x = std::clamp(topLeft.x(), 0, m_whole.width() - size.width());
     const int y = std::clamp(topLeft.y(), 0, m_whole.height() - size.height());
     return QRect(QPoint(x, y), size);
+}
+
+void ShownPicture::stopAll()
+{
+    stopped(m_opening);
+    stopped(m_moving);
+    m_moveAfterBuild.reset();
+    forget();
 }
 
 void ShownPicture::forget()

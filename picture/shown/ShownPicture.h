@@ -95,6 +95,8 @@ private:
     void build();
     // Stops reading the whole and drops what is kept of it.
     void forget();
+    // Stops every read under way, for another picture or the end.
+    void stopAll();
     void busyMayHaveChanged(bool before);
 
     QSize m_shownArea;

@@ -57,4 +57,17 @@ bool resetPeak()
     return refs.open(QIODevice::WriteOnly) && refs.write("5") == 1;
 }
 
+QString refusedCheaply(const QString &path, QSize shown, const QString &reason)
+{
+    picture::Loaded loaded;
+    const long growth = peakGrowthKiB([&] { loaded = picture::load(path, shown); });
+    if (!loaded.picture.isNull())
+        return QStringLiteral("not refused");
+    if (!loaded.error.contains(path) || !loaded.error.contains(reason))
+        return QStringLiteral("refused as \u201C%1\u201D").arg(loaded.error);
+    if (growth < 0 || growth >= 2 * 1024)
+        return QStringLiteral("refused at a peak growth of %1 KiB").arg(growth);
+    return {};
+}
+
 } // namespace readerchecks

@@ -81,4 +81,9 @@ long peakGrowthKiB(Work &&work)
     return std::max(0L, residentKiB("VmHWM") - before);
 }
 
+// Empty where loading the top-left `shown` of `path` is refused with a reason
+// that names the file and contains `reason`, at a peak growth under 2 MiB;
+// otherwise what went wrong.
+QString refusedCheaply(const QString &path, QSize shown, const QString &reason);
+
 } // namespace readerchecks

@@ -292,11 +292,10 @@ private slots:
     {
         QTest::addColumn<QString>("format");
         QTest::addColumn<bool>("movedFirst");
-        for (const char *format : {"png", "bmp", "tif", "jpg", "gif"})
+        for (const char *format : {"png", "bmp", "tif", "jpg", "gif"}) {
             QTest::addRow("%s, during the whole read", format) << QString::fromLatin1(format) << false;
-        // A GIF's part at the bottom stops only after a few hundred ms.
-        for (const char *format : {"png", "bmp", "tif", "jpg"})
             QTest::addRow("%s, during a move", format) << QString::fromLatin1(format) << true;
+        }
     }
 
     void the_end_while_the_whole_is_read()

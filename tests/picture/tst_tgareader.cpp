@@ -175,13 +175,7 @@ private slots:
     {
         QFETCH(QByteArray, file);
         QFETCH(QString, reason);
-        const QString path = m_files.write("refused.tga", file);
-        picture::Loaded loaded;
-        const long growth = peakGrowthKiB([&] { loaded = picture::load(path, Shown); });
-        QVERIFY(loaded.picture.isNull());
-        QVERIFY2(loaded.error.contains(path), qPrintable(loaded.error));
-        QVERIFY2(loaded.error.contains(reason), qPrintable(loaded.error));
-        QVERIFY2(growth >= 0 && growth < 2 * 1024, qPrintable(QString::number(growth)));
+        QCOMPARE(refusedCheaply(m_files.write("refused.tga", file), Shown, reason), QString());
     }
 };
 
