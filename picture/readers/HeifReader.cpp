@@ -1,12 +1,12 @@
 #include "ByteReader.h"
 #include "HeifFrame.h"
 #include "HeifLibrary.h"
-#include "StoredDecode.h"
 #include "heifgrid/HeifPrimary.h"
 #include "Orientation.h"
 #include "Readers.h"
 #include "Reasons.h"
 #include "RgbProfile.h"
+#include "StoredDecode.h"
 #include "YcbcrToRgb.h"
 
 #include <QIODevice>

@@ -1,9 +1,9 @@
 // JPEG through libjpeg(-turbo) directly: only the rows and columns that cover
 // the shown part are decoded, and every warning libjpeg gives about the coded
 // pixels refuses the file instead of showing its guess.
-#include "StoredDecode.h"
 #include "Readers.h"
 #include "Reasons.h"
+#include "StoredDecode.h"
 
 #include <QIODevice>
 #include <QMap>

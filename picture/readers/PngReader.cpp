@@ -1,9 +1,9 @@
 #include "ByteReader.h"
-#include "StoredDecode.h"
 #include "Orientation.h"
 #include "Readers.h"
 #include "Reasons.h"
 #include "RgbProfile.h"
+#include "StoredDecode.h"
 
 #include <QIODevice>
 

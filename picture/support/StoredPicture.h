@@ -1,8 +1,8 @@
 #pragma once
 
-#include "StoredDecode.h"
 #include "Orientation.h"
 #include "PictureInput.h"
+#include "StoredDecode.h"
 
 #include <QByteArray>
 #include <QImage>
