@@ -14,6 +14,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <string_view>
 #include <vector>
 
 namespace picture {
@@ -64,15 +65,15 @@ void readBytes(png_structp png, png_bytep data, size_t length)
 // picture is whole, and libpng shows it. Anything else there (a zlib check
 // that fails) means the pixels are not the writer's. A chunk longer than
 // the memory rule lets libpng hold is refused, whatever its kind, before a
-// byte of it is read.
+// byte of it is read. Nothing here may own memory: fail() leaves by longjmp.
 void warn(png_structp png, png_const_charp message)
 {
-    const QByteArray text(message);
-    if (text.endsWith("chunk data is too large"))
+    const std::string_view text(message);
+    if (text.ends_with("chunk data is too large"))
         fail(png, message);
     if (png_get_io_chunk_type(png) != PictureDataChunk)
         return;
-    if (text.endsWith("Extra compressed data") || text.endsWith("Too much image data"))
+    if (text.ends_with("Extra compressed data") || text.ends_with("Too much image data"))
         return;
     fail(png, message);
 }
