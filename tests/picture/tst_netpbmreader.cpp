@@ -25,17 +25,6 @@ QImage greys(std::initializer_list<int> levels)
     return image;
 }
 
-QImage colours(std::initializer_list<QRgb> pixels, int width)
-{
-    QImage image(width, int(pixels.size()) / width, QImage::Format_ARGB32);
-    int i = 0;
-    for (const QRgb pixel : pixels) {
-        image.setPixel(i % width, i / width, pixel);
-        ++i;
-    }
-    return image;
-}
-
 QByteArray be16(std::initializer_list<int> samples)
 {
     QByteArray bytes;
@@ -117,16 +106,16 @@ private slots:
 
         QTest::newRow("comments in the header and between samples")
             << QByteArray("P3 # by hand\n2 # wide\n1\n# deep\n255\n255 0 0 # red\n0 128 255\n")
-            << colours({qRgb(255, 0, 0), qRgb(0, 128, 255)}, 2);
+            << pixelsOf({qRgb(255, 0, 0), qRgb(0, 128, 255)}, 2);
         QTest::newRow("a comment right after maxval")
             << QByteArray("P5 2 1 255#binary next\n\x10\xF0") << greys({0x10, 0xF0});
         QTest::newRow("plain bitmap digits run together, 1 is black")
             << QByteArray("P1\n3 2\n010\n1 0 1")
-            << colours({qRgb(255, 255, 255), qRgb(0, 0, 0), qRgb(255, 255, 255), qRgb(0, 0, 0),
+            << pixelsOf({qRgb(255, 255, 255), qRgb(0, 0, 0), qRgb(255, 255, 255), qRgb(0, 0, 0),
                         qRgb(255, 255, 255), qRgb(0, 0, 0)}, 3);
         QTest::newRow("binary bitmap rows padded to a byte")
             << QByteArray("P4 10 2\n\x80\x40\x00\x00", 12)
-            << colours({qRgb(0, 0, 0), qRgb(255, 255, 255), qRgb(255, 255, 255), qRgb(255, 255, 255),
+            << pixelsOf({qRgb(0, 0, 0), qRgb(255, 255, 255), qRgb(255, 255, 255), qRgb(255, 255, 255),
                         qRgb(255, 255, 255), qRgb(255, 255, 255), qRgb(255, 255, 255), qRgb(255, 255, 255),
                         qRgb(255, 255, 255), qRgb(0, 0, 0),
                         qRgb(255, 255, 255), qRgb(255, 255, 255), qRgb(255, 255, 255), qRgb(255, 255, 255),
@@ -143,7 +132,7 @@ private slots:
             << QByteArray("P5 5 1 65535\n") + be16({128, 129, 32767, 32768, 65535})
             << greys({0, 1, 127, 128, 255});
         QTest::newRow("maxval 65535 colour")
-            << QByteArray("P6 1 1 65535\n") + be16({129, 32768, 65535}) << colours({qRgb(1, 128, 255)}, 1);
+            << QByteArray("P6 1 1 65535\n") + be16({129, 32768, 65535}) << pixelsOf({qRgb(1, 128, 255)}, 1);
     }
 
     void hand_written_files()

@@ -33,20 +33,6 @@ QByteArray tga(int type, int width, int height, int depth, int descriptor, const
     return header + rest;
 }
 
-// The pixels row after row, `width` to a row (all in one row by default).
-QImage row(std::initializer_list<QRgb> pixels, int width = 0)
-{
-    if (width == 0)
-        width = int(pixels.size());
-    QImage image(width, int(pixels.size()) / width, QImage::Format_ARGB32);
-    int i = 0;
-    for (const QRgb pixel : pixels) {
-        image.setPixel(i % width, i / width, pixel);
-        ++i;
-    }
-    return image;
-}
-
 } // namespace
 
 class TestTgaReader : public QObject
@@ -122,21 +108,21 @@ private slots:
         // 16 = 16 × 255 / 31 = 131.6, so 132.
         const QByteArray fiveBit("\x00\x7C" "\xE0\x03" "\x10\x00", 6);
         QTest::newRow("15 bits") << tga(2, 3, 1, 15, 0, fiveBit)
-                                 << row({qRgb(255, 0, 0), qRgb(0, 255, 0), qRgb(0, 0, 132)});
+                                 << pixelsOf({qRgb(255, 0, 0), qRgb(0, 255, 0), qRgb(0, 0, 132)});
         QTest::newRow("16 bits, the top bit alpha")
             << tga(2, 3, 1, 16, 1, QByteArray("\x00\xFC" "\xE0\x03" "\x10\x80", 6))
-            << row({qRgba(255, 0, 0, 255), qRgba(0, 255, 0, 0), qRgba(0, 0, 132, 255)});
+            << pixelsOf({qRgba(255, 0, 0, 255), qRgba(0, 255, 0, 0), qRgba(0, 0, 132, 255)});
         QTest::newRow("stored right to left")
             << tga(2, 2, 1, 24, 0x10, QByteArray("\xFF\x00\x00" "\x00\x00\xFF", 6))
-            << row({qRgb(255, 0, 0), qRgb(0, 0, 255)});
+            << pixelsOf({qRgb(255, 0, 0), qRgb(0, 0, 255)});
         QTest::newRow("an index off the colour map shows black")
             << tga(1, 2, 1, 8, 0, QByteArray("\xFF\xFF\xFF" "\x00\x05", 5), 1, 24)
-            << row({qRgb(255, 255, 255), qRgb(0, 0, 0)});
+            << pixelsOf({qRgb(255, 255, 255), qRgb(0, 0, 0)});
         // Two rows of two, bottom row first: a run of three green pixels
         // that goes on into the top row, then one blue pixel.
         QTest::newRow("a run crossing rows")
             << tga(10, 2, 2, 24, 0, QByteArray("\x82\x00\xFF\x00" "\x00\xFF\x00\x00", 8))
-            << row({qRgb(0, 255, 0), qRgb(0, 0, 255), qRgb(0, 255, 0), qRgb(0, 255, 0)}, 2);
+            << pixelsOf({qRgb(0, 255, 0), qRgb(0, 0, 255), qRgb(0, 255, 0), qRgb(0, 255, 0)}, 2);
     }
 
     void hand_made_files()

@@ -30,6 +30,19 @@ void putLittleEndian(QByteArray &bytes, qsizetype at, quint32 value, int size)
 
 } // namespace
 
+QImage pixelsOf(std::initializer_list<QRgb> pixels, int width)
+{
+    if (width == 0)
+        width = int(pixels.size());
+    QImage image(width, int(pixels.size()) / width, QImage::Format_ARGB32);
+    int i = 0;
+    for (const QRgb pixel : pixels) {
+        image.setPixel(i % width, i / width, pixel);
+        ++i;
+    }
+    return image;
+}
+
 QImage pattern(QSize size)
 {
     QImage image(size, QImage::Format_RGB32);

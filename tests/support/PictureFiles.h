@@ -5,11 +5,16 @@
 
 #include <QByteArray>
 #include <QImage>
+
+#include <initializer_list>
 #include <QTemporaryDir>
 
 // A busy picture that every format stores exactly, GIF's 256 colours included:
 // each 4 x 4 cell gets one of 64 colours, so cut-off data shows at any row.
 QImage pattern(QSize size);
+
+// The pixels row after row, `width` to a row (all in one row by default), in Format_ARGB32.
+QImage pixelsOf(std::initializer_list<QRgb> pixels, int width = 0);
 
 // The picture in a format Qt writes; quality -1 is the writer's default.
 QByteArray encode(const QImage &image, const char *format, int quality = -1);
