@@ -4,11 +4,6 @@
 
 #include <QCoreApplication>
 
-picture::Loaded PictureInputModule::load(const QString &path, QSize shownArea)
-{
-    return load(path, QRect(QPoint(0, 0), shownArea));
-}
-
 picture::Loaded PictureInputModule::load(const QString &path, const QRect &wanted, const std::atomic<bool> *stop)
 {
     // Installed and built alike, the library lies at the same place relative

@@ -9,9 +9,8 @@
 class PictureInputModule
 {
 public:
-    // picture::load through the library. Where the library cannot be loaded,
-    // the file is refused with the loader's reason.
-    static picture::Loaded load(const QString &path, QSize shownArea);
-    // picture::load of the upright part `wanted`, the same way.
+    // picture::load of the upright part `wanted` through the library. Where
+    // the library cannot be loaded, the file is refused with the loader's
+    // reason.
     static picture::Loaded load(const QString &path, const QRect &wanted, const std::atomic<bool> *stop = nullptr);
 };

@@ -130,7 +130,7 @@ private slots:
         QFETCH(bool, whole);
         QFETCH(bool, decodeKept);
         const QImage decodedWhole = PictureInputModule::load(file, QRect(QPoint(0, 0), Size)).picture;
-        QCOMPARE(PictureInputModule::load(file, Shown).decodedWhole, whole);
+        QCOMPARE(PictureInputModule::load(file, QRect(QPoint(0, 0), Shown)).decodedWhole, whole);
         ShownPicture shown(Shown, kept ? picture::MemoryRule::KeptPixels : 0);
         const Outcome opening = opened(shown, file);
         QCOMPARE(opening.error, QString());
@@ -175,7 +175,7 @@ private slots:
     void a_whole_decode_gives_any_part()
     {
         QFETCH(QString, file);
-        const picture::Loaded opening = PictureInputModule::load(file, Shown);
+        const picture::Loaded opening = PictureInputModule::load(file, QRect(QPoint(0, 0), Shown));
         QVERIFY(opening.decoded);
         const QRect parts[] = {{QPoint(200, 100), Shown}, {7, 9, 50, 60}, {0, 300, Size.width(), 20}, {599, 419, 1, 1},
                                {QPoint(3, 5), Shown}};
