@@ -48,7 +48,8 @@ bool isKey(QKeyCombination key, QKeySequence::StandardKey standard, Qt::Key lett
 
 // Where a key moves the shown part's top-left from `at`, as in a picture
 // viewer: an arrow by a pixel, Page Up and Page Down by a page, Home and End
-// to the top-left and bottom-right corners. None for any other key.
+// to the top-left and bottom-right corners. None for any other key. `whole`
+// is the picture's size at the zoom shown.
 std::optional<QPoint> movedByKey(QKeyCombination key, QPoint at, QSize whole, int page)
 {
     if (key.keyboardModifiers() & ~Qt::KeyboardModifiers(Qt::KeypadModifier))
@@ -73,6 +74,32 @@ std::optional<QPoint> movedByKey(QKeyCombination key, QPoint at, QSize whole, in
         return QPoint(whole.width(), whole.height());
     default:
         return std::nullopt;
+    }
+}
+
+enum class ZoomKey { None, In, Out, Fit, OwnSize };
+
+// The zoom keys of GNOME's and KDE's picture viewers (Eye of GNOME,
+// Gwenview): Ctrl with plus or minus, with or without Shift and on the keypad
+// alike, F for the whole picture and Ctrl+0 for its own size.
+ZoomKey zoomKey(QKeyCombination key)
+{
+    const Qt::KeyboardModifiers modifiers = key.keyboardModifiers() & ~(Qt::KeypadModifier | Qt::ShiftModifier);
+    if (key.key() == Qt::Key_F && key.keyboardModifiers() == Qt::NoModifier)
+        return ZoomKey::Fit;
+    if (modifiers != Qt::ControlModifier)
+        return ZoomKey::None;
+    switch (key.key()) {
+    case Qt::Key_Plus:
+    case Qt::Key_Equal:
+        return ZoomKey::In;
+    case Qt::Key_Minus:
+    case Qt::Key_Underscore:
+        return ZoomKey::Out;
+    case Qt::Key_0:
+        return ZoomKey::OwnSize;
+    default:
+        return ZoomKey::None;
     }
 }
 
@@ -129,6 +156,7 @@ void Form1::route()
     connect(ui->HScroll3, &QScrollBar::valueChanged, this, &Form1::HScroll3_Change);
     connect(ui->Picture2, &PictureBox::MouseDown, this, &Form1::Picture2_MouseDown);
     connect(ui->Picture2, &PictureBox::MouseWheel, this, &Form1::Picture2_MouseWheel);
+    connect(ui->Picture2, &PictureBox::ZoomWheel, this, &Form1::Picture2_ZoomWheel);
     connect(ui->Picture2, &PictureBox::KeyDown, this, &Form1::Picture2_KeyDown);
     for (PictureBox *box : {ui->Picture1, ui->Picture2, ui->Picture3, ui->Picture4, ui->Picture5, ui->Picture6})
         connect(box, &PictureBox::ContextMenu, this, [this, box](QPoint at) { Picture_ContextMenu(*box, at); });
@@ -205,10 +233,31 @@ void Form1::Picture2_MouseWheel(int dx, int dy)
     moveShownPart(m_shown->part().topLeft() + QPoint(dx, dy));
 }
 
+void Form1::Picture2_ZoomWheel(int steps, QPoint at)
+{
+    for (; steps > 0; --steps)
+        m_shown->zoomIn(at);
+    for (; steps < 0; ++steps)
+        m_shown->zoomOut(at);
+}
+
 void Form1::Picture2_KeyDown(QKeyCombination key)
 {
+    const QPoint centre = ui->Picture2->contentsRect().center() - ui->Picture2->contentsRect().topLeft();
+    switch (zoomKey(key)) {
+    case ZoomKey::In:
+        return m_shown->zoomIn(centre);
+    case ZoomKey::Out:
+        return m_shown->zoomOut(centre);
+    case ZoomKey::Fit:
+        return m_shown->zoomToFit();
+    case ZoomKey::OwnSize:
+        return m_shown->zoomToOwnSize();
+    case ZoomKey::None:
+        break;
+    }
     const std::optional<QPoint> to
-        = movedByKey(key, m_shown->part().topLeft(), m_shown->whole(), ui->Picture2->contentsRect().height());
+        = movedByKey(key, m_shown->part().topLeft(), m_shown->scaledWhole(), ui->Picture2->contentsRect().height());
     if (to)
         moveShownPart(*to);
 }
@@ -295,19 +344,23 @@ void Form1::showBusy(bool busy)
         m_busy.reset();
 }
 
-// The box's pixels say nothing of where they lie in a larger picture: screen
-// readers hear it in the description, and the pointer finds it in the tip.
+// The box's pixels say nothing of their scale or of where they lie in a
+// larger picture: screen readers hear it in the description, and the pointer
+// finds it in the tip, with the keys that show the rest.
 void Form1::describeShownPart()
 {
-    const QRect part = m_shown->part();
-    const QString where = QStringLiteral("x %1\u2013%2, y %3\u2013%4 of %5 \u00D7 %6")
+    const QRect part = m_shown->partOfWhole();
+    const QString where = QStringLiteral("%1, x %2\u2013%3, y %4\u2013%5 of %6 \u00D7 %7")
+                              .arg(m_shown->scale())
                               .arg(part.left())
                               .arg(part.right())
                               .arg(part.top())
                               .arg(part.bottom())
                               .arg(m_shown->whole().width())
                               .arg(m_shown->whole().height());
-    ui->Picture2->setToolTip(where);
+    ui->Picture2->setToolTip(where + QStringLiteral("\nWheel, Shift+wheel or arrow keys: move\n"
+                                                    "Ctrl+wheel or Ctrl+plus/minus: zoom\n"
+                                                    "F: whole picture, Ctrl+0: own size"));
     // Qt tells screen readers of the change itself.
     ui->Picture2->setAccessibleDescription(where + QStringLiteral(". ") + m_picture2About);
 }

@@ -53,6 +53,7 @@ private:
     void HScroll3_Change();
     void Picture2_MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift, float x, float y);
     void Picture2_MouseWheel(int dx, int dy);
+    void Picture2_ZoomWheel(int steps, QPoint at);
     void Picture2_KeyDown(QKeyCombination key);
     // Every picture box's; box is the one that asked.
     void Picture_ContextMenu(PictureBox &box, QPoint at);

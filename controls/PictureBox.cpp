@@ -169,6 +169,16 @@ void PictureBox::contextMenuEvent(QContextMenuEvent *event)
 
 void PictureBox::wheelEvent(QWheelEvent *event)
 {
+    if (event->modifiers() & Qt::ControlModifier) {
+        // One step a notch; a finer wheel or a touchpad adds up to notches.
+        constexpr int Notch = 120;
+        m_zoomRest += event->angleDelta().y();
+        const int steps = m_zoomRest / Notch;
+        m_zoomRest -= steps * Notch;
+        if (steps != 0)
+            emit ZoomWheel(steps, paintedPixelAt(event->scenePosition()));
+        return;
+    }
     const QPoint move = m_wheel.take(*event);
     if (!move.isNull())
         emit MouseWheel(move.x(), move.y());

@@ -61,6 +61,9 @@ signals:
     // The wheel or a touchpad over the box: how far to move what it shows,
     // in pixels, dx to the right and dy down. The wheel is no press.
     void MouseWheel(int dx, int dy);
+    // The wheel turned with Ctrl held over the box, as viewers zoom: steps
+    // larger (away from the user) or smaller, about `at` in the drawing area.
+    void ZoomWheel(int steps, QPoint at);
     // A key pressed while the box has the focus; the window sees it too.
     void KeyDown(QKeyCombination key);
 
@@ -91,6 +94,7 @@ private:
     QColor m_backColor;
     QImage m_picture;
     WheelDistance m_wheel;
+    int m_zoomRest = 0;  // a finer wheel's turn short of a step, in its 120ths
 
     // Both layers are derived from the widget's size, which a hidden widget
     // changes without a resize event, so they are rebuilt on first use after

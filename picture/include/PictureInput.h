@@ -17,6 +17,14 @@ namespace picture {
 
 class Decoded;
 
+// A picture zoomed out: the upright picture of `whole` pixels, as an earlier
+// load gave its size, averaged down to `scaled`, no larger on either side.
+struct ZoomedOut
+{
+    QSize whole;
+    QSize scaled;
+};
+
 struct Loaded
 {
     QImage picture;  // null when refused; Format_ARGB32, keeps the file's transparency
@@ -44,6 +52,8 @@ public:
     // As load(path, wanted), without `decoded`; read from the file where the
     // decode cannot give it.
     virtual Loaded part(const QRect &wanted) = 0;
+    // As load(path, wanted, stop, zoom).
+    virtual Loaded part(const QRect &wanted, const ZoomedOut &zoom, const std::atomic<bool> *stop) = 0;
     // The memory it holds, in bytes.
     virtual qint64 bytes() const = 0;
 };
@@ -54,6 +64,15 @@ public:
 // the file fails and the load is refused: a read nobody waits for any more
 // ends at its next read of the file.
 Loaded load(const QString &path, const QRect &wanted, const std::atomic<bool> *stop = nullptr);
+
+// The part `wanted` of the picture zoomed out, in the scaled picture's pixels
+// (and so are `part` and `picture`; `whole` is the picture's own size): each
+// pixel the area average of the upright sRGB pixels it covers, taken on their
+// 8-bit values. Read at a reduced scale where the format decodes so and the
+// averages stay within a level of the full decode's, else at full size a
+// band of rows at a time, so that a picture too large to keep is still
+// averaged in bounded memory.
+Loaded load(const QString &path, const QRect &wanted, const std::atomic<bool> *stop, const ZoomedOut &zoom);
 
 // The top-left corner of at most `shownArea`.
 inline Loaded load(const QString &path, QSize shownArea)
@@ -74,13 +93,13 @@ namespace picture {
 // What the program and this library must agree on: the functions below and
 // Loaded. Raised with every change to them, so that a program never calls a
 // library built from other sources than its own.
-constexpr int InterfaceVersion = 6;
+constexpr int InterfaceVersion = 7;
 
 } // namespace picture
 
 // load() under a plain name, for the program, which loads this library on its
 // first image input rather than at start (PictureInputModule), and asks it
-// its InterfaceVersion first.
+// its InterfaceVersion first; `zoom` null for the picture's own size.
 extern "C" void picture_load(const QString &path, const QRect &wanted, const std::atomic<bool> *stop,
-                             picture::Loaded &out);
+                             const picture::ZoomedOut *zoom, picture::Loaded &out);
 extern "C" int picture_interface_version();

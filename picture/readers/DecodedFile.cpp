@@ -1,5 +1,8 @@
 #include "DecodedFile.h"
 
+#include "MemoryRule.h"
+#include "ZoomedRead.h"
+
 namespace picture {
 
 DecodedFile::DecodedFile(const QString &path, const StoredPicture &stored)
@@ -21,6 +24,22 @@ Loaded DecodedFile::part(const QRect &wanted)
     Loaded loaded = load(m_path, wanted);
     loaded.decoded.reset();
     return loaded;
+}
+
+// Each band costs only its own conversion: small bands keep the memory
+// beside the decode small.
+Loaded DecodedFile::part(const QRect &wanted, const ZoomedOut &zoom, const std::atomic<bool> *stop)
+{
+    return zoomedRead(
+        [&](const QRect &band) {
+            if (stop && *stop) {
+                Loaded stopped;
+                stopped.error = refusal(m_path, QStringLiteral("reading it was stopped."));
+                return stopped;
+            }
+            return part(band);
+        },
+        wanted, zoom, MemoryRule::OneBuffer / 4);
 }
 
 } // namespace picture

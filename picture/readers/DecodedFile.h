@@ -14,6 +14,7 @@ public:
     DecodedFile(const QString &path, const StoredPicture &stored);
 
     Loaded part(const QRect &wanted) override;
+    Loaded part(const QRect &wanted, const ZoomedOut &zoom, const std::atomic<bool> *stop) override;
     qint64 bytes() const override { return m_stored.decode->bytes(); }
 
 private:

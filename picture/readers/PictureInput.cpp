@@ -2,7 +2,9 @@
 
 #include "DecodedFile.h"
 #include "FileFormat.h"
+#include "MemoryRule.h"
 #include "StoppableFile.h"
+#include "ZoomedRead.h"
 
 #include <QFileInfo>
 
@@ -63,11 +65,20 @@ Loaded load(const QString &path, const QRect &wanted, const std::atomic<bool> *s
     return loaded;
 }
 
+Loaded load(const QString &path, const QRect &wanted, const std::atomic<bool> *stop, const ZoomedOut &zoom)
+{
+    // A picture that could be kept whole is read in one band, as it would
+    // be kept.
+    return zoomedRead([&](const QRect &band) { return load(path, band, stop); }, wanted, zoom,
+                      MemoryRule::KeptPixels);
+}
+
 } // namespace picture
 
-void picture_load(const QString &path, const QRect &wanted, const std::atomic<bool> *stop, picture::Loaded &out)
+void picture_load(const QString &path, const QRect &wanted, const std::atomic<bool> *stop,
+                  const picture::ZoomedOut *zoom, picture::Loaded &out)
 {
-    out = picture::load(path, wanted, stop);
+    out = zoom ? picture::load(path, wanted, stop, *zoom) : picture::load(path, wanted, stop);
 }
 
 int picture_interface_version()

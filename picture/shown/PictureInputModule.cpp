@@ -4,7 +4,8 @@
 
 #include <QCoreApplication>
 
-picture::Loaded PictureInputModule::load(const QString &path, const QRect &wanted, const std::atomic<bool> *stop)
+picture::Loaded PictureInputModule::load(const QString &path, const QRect &wanted, const std::atomic<bool> *stop,
+                                         const picture::ZoomedOut *zoom)
 {
     // Installed and built alike, the library lies at the same place relative
     // to the program's own folder (picture/CMakeLists.txt names it).
@@ -16,6 +17,6 @@ picture::Loaded PictureInputModule::load(const QString &path, const QRect &wante
                                                              "loaded (%1).")
                                                   .arg(library.failure()));
     else
-        library.entry()(path, wanted, stop, loaded);
+        library.entry()(path, wanted, stop, zoom, loaded);
     return loaded;
 }

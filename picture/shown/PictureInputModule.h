@@ -9,8 +9,10 @@
 class PictureInputModule
 {
 public:
-    // picture::load of the upright part `wanted` through the library. Where
+    // picture::load of the upright part `wanted` through the library, of the
+    // picture zoomed out where `zoom` is given. Where
     // the library cannot be loaded, the file is refused with the loader's
     // reason.
-    static picture::Loaded load(const QString &path, const QRect &wanted, const std::atomic<bool> *stop = nullptr);
+    static picture::Loaded load(const QString &path, const QRect &wanted, const std::atomic<bool> *stop = nullptr,
+                                const picture::ZoomedOut *zoom = nullptr);
 };

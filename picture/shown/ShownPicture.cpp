@@ -1,12 +1,33 @@
 #include "ShownPicture.h"
 
+#include "AreaAverage.h"
 #include "PictureInputModule.h"
 
 #include <QFile>
 
 #include <algorithm>
+#include <cmath>
 
 #include <sys/stat.h>
+
+namespace {
+
+// The part of `source` magnified `times` whose top-left is `offset` and whose
+// size is `size`: each source pixel a square of its own value.
+QImage magnified(const QImage &source, int times, QPoint offset, QSize size)
+{
+    const QImage from = source.convertToFormat(QImage::Format_ARGB32);
+    QImage to(size, QImage::Format_ARGB32);
+    for (int y = 0; y < size.height(); ++y) {
+        const auto *in = reinterpret_cast<const QRgb *>(from.constScanLine((y + offset.y()) / times));
+        auto *out = reinterpret_cast<QRgb *>(to.scanLine(y));
+        for (int x = 0; x < size.width(); ++x)
+            out[x] = in[(x + offset.x()) / times];
+    }
+    return to;
+}
+
+} // namespace
 
 ShownPicture::ShownPicture(QSize shownArea, qint64 keptPixels, QObject *parent)
     : QObject(parent)
@@ -62,7 +83,7 @@ void ShownPicture::opened(const QString &path, picture::Loaded loaded)
     // Taken before the whole is read, so that a change while it reads shows too.
     m_stamp = stampOf(path);
     keep();
-    show(loaded.part, loaded.picture);
+    show(View{Zoom(), loaded.part}, loaded.picture);
     busyMayHaveChanged(true);
 }
 
@@ -74,51 +95,144 @@ void ShownPicture::showImage(const QImage &whole)
     m_image = whole;
     m_whole = whole.size();
     m_decodedWhole = false;
-    show(placed(QPoint(0, 0)), QImage());
+    show(placed(Zoom(), QPoint(0, 0)), QImage());
     busyMayHaveChanged(wasBusy);
 }
 
 void ShownPicture::moveTo(QPoint topLeft)
 {
-    if (m_opening)
+    if (!m_opening)
+        request(placed(m_view.zoom, topLeft));
+}
+
+void ShownPicture::zoomIn(QPoint anchor)
+{
+    zoomTo(m_view.zoom.in(m_whole, m_shownArea), anchor);
+}
+
+void ShownPicture::zoomOut(QPoint anchor)
+{
+    zoomTo(m_view.zoom.out(m_whole, m_shownArea), anchor);
+}
+
+void ShownPicture::zoomToFit()
+{
+    zoomTo(Zoom::fit(m_whole, m_shownArea), QPoint(0, 0));
+}
+
+void ShownPicture::zoomToOwnSize()
+{
+    zoomTo(Zoom(), QPoint(m_shownArea.width() / 2, m_shownArea.height() / 2));
+}
+
+// The middle of the picture's pixel under the anchor stays under it.
+void ShownPicture::zoomTo(const Zoom &zoom, QPoint anchor)
+{
+    if (m_opening || zoom == m_view.zoom)
         return;
+    const QPointF pointed = m_view.zoom.fromScaled(m_view.part.topLeft() + anchor + QPointF(0.5, 0.5), m_whole,
+                                                   m_shownArea);
+    const QPointF topLeft = zoom.toScaled(pointed, m_whole, m_shownArea) - anchor - QPointF(0.5, 0.5);
+    request(placed(zoom, topLeft.toPoint()));
+}
+
+void ShownPicture::request(const View &view)
+{
     const bool wasBusy = busy();
     stopped(m_moving);
     m_moveAfterBuild.reset();
-    const QRect wanted = placed(topLeft);
-    if (wanted != m_part) {
+    m_view = view;
+    if (view != m_shownView) {
         // What is kept of the file must still be what it holds; a move past
         // a rewritten file reads it again, which says what became of it.
         if (!m_path.isEmpty() && (m_decoded || !m_kept.isNull()) && stampOf(m_path) != m_stamp)
             forget();
         if (std::exchange(m_buildAtFirstMove, false))
             build();
-        if (m_path.isEmpty() || !m_kept.isNull())
-            show(wanted, QImage());
-        else if (m_building && m_decodedWhole)
-            m_moveAfterBuild = wanted;
+        const bool atHand = !wholeImage().isNull();
+        if (atHand && !view.zoom.zoomedOut())
+            show(view, QImage());
+        else if (atHand || (view.zoom.zoomedOut() && m_decoded))
+            average(view);
+        // A move that would read the file while the whole is read waits for
+        // the whole where the reader decodes the whole for any part, and a
+        // zoom out, which covers much of the picture, always.
+        else if (m_building && (m_decodedWhole || view.zoom.zoomedOut()))
+            m_moveAfterBuild = view;
+        else if (view.zoom.zoomedOut())
+            average(view);
         else
-            readPart(wanted);
+            readPart(view);
     }
     busyMayHaveChanged(wasBusy);
 }
 
-void ShownPicture::readPart(const QRect &wanted)
+QRect ShownPicture::storedPart(const View &view)
+{
+    const int times = view.zoom.magnification();
+    return QRect(QPoint(view.part.left() / times, view.part.top() / times),
+                 QPoint(view.part.right() / times, view.part.bottom() / times));
+}
+
+QRect ShownPicture::partOfWhole() const
+{
+    if (!m_view.zoom.zoomedOut())
+        return storedPart(m_view);
+    const QPointF from = m_view.zoom.fromScaled(m_view.part.topLeft(), m_whole, m_shownArea);
+    const QPointF to = m_view.zoom.fromScaled(m_view.part.bottomRight() + QPoint(1, 1), m_whole, m_shownArea);
+    return QRect(QPoint(int(std::floor(from.x())), int(std::floor(from.y()))),
+                 QPoint(int(std::ceil(to.x())) - 1, int(std::ceil(to.y())) - 1));
+}
+
+void ShownPicture::readPart(const View &view)
 {
     const Stop stop = m_moving = std::make_shared<std::atomic<bool>>(false);
-    m_reader.start([this, decoded = m_decoded, path = m_path, wanted, stop]() -> Worker::Result {
+    m_reader.start([this, decoded = m_decoded, path = m_path, view, stop]() -> Worker::Result {
+        const QRect wanted = storedPart(view);
         picture::Loaded loaded = decoded ? decoded->part(wanted) : PictureInputModule::load(path, wanted, stop.get());
         loaded.decoded.reset();
         if (*stop)
             return [] {};
-        return [this, stop, loaded = std::move(loaded)]() mutable {
+        return [this, stop, view, loaded = std::move(loaded)]() mutable {
             if (stop == m_moving)
-                moved(std::move(loaded));
+                arrived(view, std::move(loaded));
         };
     });
 }
 
-void ShownPicture::moved(picture::Loaded loaded)
+void ShownPicture::average(const View &view)
+{
+    const Stop stop = m_moving = std::make_shared<std::atomic<bool>>(false);
+    const picture::ZoomedOut zoom{m_whole, view.zoom.scaled(m_whole, m_shownArea)};
+    m_reader.start([this, image = wholeImage(), decoded = m_decoded, path = m_path, view, zoom,
+                    stop]() -> Worker::Result {
+        picture::Loaded loaded;
+        if (!image.isNull()) {
+            picture::AreaAverage average(zoom.whole, zoom.scaled, view.part);
+            const QImage whole = image.convertToFormat(QImage::Format_ARGB32);
+            const QRect rows = average.needed();
+            // The rows wanted, without a copy.
+            average.add(QImage(whole.constScanLine(rows.top()), whole.width(), rows.height(), whole.bytesPerLine(),
+                               QImage::Format_ARGB32),
+                        QPoint(0, rows.top()));
+            loaded.picture = average.result();
+            loaded.whole = zoom.whole;
+        } else if (decoded) {
+            loaded = decoded->part(view.part, zoom, stop.get());
+        } else {
+            loaded = PictureInputModule::load(path, view.part, stop.get(), &zoom);
+        }
+        loaded.decoded.reset();
+        if (*stop)
+            return [] {};
+        return [this, stop, view, loaded = std::move(loaded)]() mutable {
+            if (stop == m_moving)
+                arrived(view, std::move(loaded));
+        };
+    });
+}
+
+void ShownPicture::arrived(const View &view, picture::Loaded loaded)
 {
     m_moving.reset();
     // A file changed since it was shown is another picture: showing a part
@@ -126,10 +240,12 @@ void ShownPicture::moved(picture::Loaded loaded)
     if (loaded.error.isEmpty() && loaded.whole != m_whole)
         loaded.error = picture::refusal(m_path, QStringLiteral("the file has changed since it was opened."));
     busyMayHaveChanged(true);
-    if (loaded.error.isEmpty())
-        show(loaded.part, loaded.picture);
-    else
+    if (loaded.error.isEmpty()) {
+        show(view, loaded.picture);
+    } else {
+        m_view = m_shownView;
         emit refused(loaded.error);
+    }
 }
 
 void ShownPicture::keep()
@@ -171,28 +287,37 @@ void ShownPicture::built(const QImage &whole)
     m_kept = whole;
     if (!m_moveAfterBuild)
         return;
-    const QRect wanted = *std::exchange(m_moveAfterBuild, std::nullopt);
-    if (m_kept.isNull()) {
-        readPart(wanted);
-        return;
-    }
-    show(wanted, QImage());
+    const View view = *std::exchange(m_moveAfterBuild, std::nullopt);
+    if (view.zoom.zoomedOut())
+        average(view);
+    else if (m_kept.isNull())
+        readPart(view);
+    else
+        show(view, QImage());
     busyMayHaveChanged(true);
 }
 
-void ShownPicture::show(const QRect &part, const QImage &picture)
+void ShownPicture::show(const View &view, const QImage &picture)
 {
-    m_part = part;
-    const QImage &whole = m_path.isEmpty() ? m_image : m_kept;
-    emit shown(picture.isNull() ? whole.copy(part) : picture);
+    m_view = m_shownView = view;
+    if (view.zoom.zoomedOut()) {
+        emit shown(picture);
+        return;
+    }
+    const QRect stored = storedPart(view);
+    const QImage source = picture.isNull() ? wholeImage().copy(stored) : picture;
+    const int times = view.zoom.magnification();
+    emit shown(times == 1 ? source : magnified(source, times, view.part.topLeft() - stored.topLeft() * times,
+                                               view.part.size()));
 }
 
-QRect ShownPicture::placed(QPoint topLeft) const
+ShownPicture::View ShownPicture::placed(const Zoom &zoom, QPoint topLeft) const
 {
-    const QSize size = m_shownArea.boundedTo(m_whole);
-    const int x = std::clamp(topLeft.x(), 0, m_whole.width() - size.width());
-    const int y = std::clamp(topLeft.y(), 0, m_whole.height() - size.height());
-    return QRect(QPoint(x, y), size);
+    const QSize whole = zoom.scaled(m_whole, m_shownArea);
+    const QSize size = m_shownArea.boundedTo(whole);
+    const int x = std::clamp(topLeft.x(), 0, whole.width() - size.width());
+    const int y = std::clamp(topLeft.y(), 0, whole.height() - size.height());
+    return View{zoom, QRect(QPoint(x, y), size)};
 }
 
 void ShownPicture::stopAll()

@@ -3,6 +3,7 @@
 #include "MemoryRule.h"
 #include "PictureInput.h"
 #include "Worker.h"
+#include "Zoom.h"
 
 #include <QImage>
 #include <QObject>
@@ -16,8 +17,10 @@
 #include <memory>
 #include <optional>
 
-// The picture the source box shows, and which part of it: the box shows a
-// picture at its own size, so a larger one is seen a part at a time.
+// The picture the source box shows, at which zoom, and which part of it: a
+// picture larger than the box at its zoom is seen a part at a time. Zoomed
+// out, each pixel shown is the area average of the pixels it covers;
+// magnified, each stored pixel is a square of its own value.
 //
 // Nothing here decodes on the caller's thread, which is the window's: a file
 // is opened and read a part at a time by the reader, and read whole by the
@@ -51,16 +54,31 @@ public:
     void open(const QString &path);
     // Picture data, shown at once from its top-left.
     void showImage(const QImage &whole);
-    // The part whose top-left is `topLeft`, moved as little as it takes to lie
-    // within the picture: shown() at once where the whole is at hand, else
-    // once a worker has it; refused() where the file can no longer be read,
-    // and then the part shown stays. A move to the part shown, or one made
-    // while a picture is opening, does nothing; a newer move stops an older
-    // one still under way.
+    // The part whose top-left is `topLeft`, in the zoomed picture's pixels,
+    // moved as little as it takes to lie within the picture: shown() at once
+    // where the whole is at hand and nothing need be averaged, else once a
+    // worker has it; refused() where the file can no longer be read, and then
+    // the part and zoom shown stay. A move to the part shown, or one made
+    // while a picture is opening, does nothing; a newer move or zoom stops an
+    // older one still under way.
     void moveTo(QPoint topLeft);
+    // One zoom step, about `anchor`, a point of the box, which goes on
+    // showing the same point of the picture as far as its edges allow.
+    void zoomIn(QPoint anchor);
+    void zoomOut(QPoint anchor);
+    // The whole picture, or the picture at its own size about the box's centre.
+    void zoomToFit();
+    void zoomToOwnSize();
 
     QSize whole() const { return m_whole; }
-    QRect part() const { return m_part; }
+    Zoom zoom() const { return m_view.zoom; }
+    // The zoom as a ratio of screen to picture pixels: "1:4", "2:1".
+    QString scale() const { return m_view.zoom.ratio(m_whole, m_shownArea); }
+    // The picture's size at the zoom shown, and the part shown, in its pixels.
+    QSize scaledWhole() const { return m_view.zoom.scaled(m_whole, m_shownArea); }
+    QRect part() const { return m_view.part; }
+    // The picture's own pixels the part shows, wholly or in part.
+    QRect partOfWhole() const;
     bool movable() const { return m_whole.width() > m_shownArea.width() || m_whole.height() > m_shownArea.height(); }
     // An open or a move is under way.
     bool busy() const { return m_opening || m_moving || m_moveAfterBuild; }
@@ -83,12 +101,30 @@ private:
     using Stop = std::shared_ptr<std::atomic<bool>>;
     static Stop stopped(Stop &task);
 
-    QRect placed(QPoint topLeft) const;
+    // What is shown: the zoom, and the part of the zoomed picture.
+    struct View
+    {
+        Zoom zoom;
+        QRect part;
+        bool operator==(const View &) const = default;
+    };
+    // The view of `zoom` whose top-left is `topLeft`, moved within the picture.
+    View placed(const Zoom &zoom, QPoint topLeft) const;
+    void zoomTo(const Zoom &zoom, QPoint anchor);
+    // Shows `view`: at once, or once what it needs is read or averaged.
+    void request(const View &view);
+    // Averages a zoomed-out view on the reader.
+    void average(const View &view);
+    // The stored pixels a view at own size or magnified shows.
+    static QRect storedPart(const View &view);
     void opened(const QString &path, picture::Loaded loaded);
-    void moved(picture::Loaded loaded);
+    void arrived(const View &view, picture::Loaded loaded);
     void built(const QImage &whole);
-    void readPart(const QRect &wanted);
-    void show(const QRect &part, const QImage &picture);
+    void readPart(const View &view);
+    // Shows `view`, from `picture` (the stored part it needs, or the
+    // averaged part), or where that is null from the whole at hand.
+    void show(const View &view, const QImage &picture);
+    const QImage &wholeImage() const { return m_path.isEmpty() ? m_image : m_kept; }
     // Starts keeping the file's whole picture, as far as it is kept.
     void keep();
     // Reads the whole on the builder.
@@ -104,7 +140,8 @@ private:
     QString m_path;   // empty for picture data
     QImage m_image;   // the whole picture data, null for a file
     QSize m_whole;
-    QRect m_part;
+    View m_view;      // the view asked for last
+    View m_shownView; // the view on screen, which a failed request leaves
     Stamp m_stamp{};
     bool m_decodedWhole = false;  // the file's reader decodes it whole for any part
     std::shared_ptr<picture::Decoded> m_decoded;  // the reader's whole decode, while the file is unchanged
@@ -112,7 +149,7 @@ private:
     bool m_buildAtFirstMove = false;
     // The tasks under way, each with the flag that stops it.
     Stop m_opening, m_moving, m_building;
-    std::optional<QRect> m_moveAfterBuild;  // a move waiting for the whole
+    std::optional<View> m_moveAfterBuild;  // a move or zoom waiting for the whole
     // Last, so that they end first: a result never reaches a picture half gone.
     // The reader ends before the builder it may be waiting for.
     Worker m_builder{Worker::Priority::Background};  // whole reads

@@ -48,7 +48,7 @@ QImage shownAt(QSize whole, QPoint at)
 QString described(QSize whole, QPoint at)
 {
     const QSize part = Area.boundedTo(whole);
-    return QStringLiteral("x %1\u2013%2, y %3\u2013%4 of %5 \u00D7 %6")
+    return QStringLiteral("1:1, x %1\u2013%2, y %3\u2013%4 of %5 \u00D7 %6")
         .arg(at.x())
         .arg(at.x() + part.width() - 1)
         .arg(at.y())
@@ -206,7 +206,8 @@ private slots:
         }
         QVERIFY2(w.box("Picture2")->accessibleDescription().startsWith(described(whole, shown) + ". "),
                  qPrintable(w.box("Picture2")->accessibleDescription()));
-        QCOMPARE(w.box("Picture2")->toolTip(), described(whole, shown));
+        QVERIFY2(w.box("Picture2")->toolTip().startsWith(described(whole, shown) + "\n"),
+                 qPrintable(w.box("Picture2")->toolTip()));
     }
 
     // Everything but the source box as image input leaves it, the scroll

@@ -865,11 +865,11 @@ def test_accessibility(s):
     # anew as a wheel notch moves it: the built-in picture is 186 x 167.
     def source_box(t):
         return [n for n in accessibility.window_controls(t) if n["name"] == "原画像" and n["role"] == "image"][0]
-    check(source_box(reader.tree())["description"].startswith("x 0\u2013180, y 0\u2013148 of 186 \u00d7 167. "),
+    check(source_box(reader.tree())["description"].startswith("1:1, x 0\u2013180, y 0\u2013148 of 186 \u00d7 167. "),
           "the source box's description: %r" % source_box(reader.tree())["description"])
     reader.events()
     s.xdotool("click", 5)
-    reader.wait_tree(lambda t: source_box(t)["description"].startswith("x 0\u2013180, y 18\u2013166 of 186 \u00d7 167. "),
+    reader.wait_tree(lambda t: source_box(t)["description"].startswith("1:1, x 0\u2013180, y 18\u2013166 of 186 \u00d7 167. "),
                      what="the description to give the part moved to")
     # Once: a screen reader would say it twice.
     deadline = time.monotonic() + 5

@@ -5,7 +5,8 @@
 
 #include <cstdlib>
 
-void picture_load(const QString &, const QRect &, const std::atomic<bool> *, picture::Loaded &)
+void picture_load(const QString &, const QRect &, const std::atomic<bool> *, const picture::ZoomedOut *,
+                  picture::Loaded &)
 {
     std::abort();
 }

@@ -32,7 +32,7 @@ private slots:
         QVERIFY2(library.failure().contains(reason), qPrintable(library.failure()));
         if (reason.isEmpty()) {
             picture::Loaded loaded;
-            library.entry()(QStringLiteral("/nonexistent/picture.png"), QRect(0, 0, 181, 149), nullptr, loaded);
+            library.entry()(QStringLiteral("/nonexistent/picture.png"), QRect(0, 0, 181, 149), nullptr, nullptr, loaded);
             QVERIFY2(loaded.error.contains("does not exist"), qPrintable(loaded.error));
         }
     }

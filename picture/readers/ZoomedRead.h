@@ -1,0 +1,17 @@
+#pragma once
+
+#include "PictureInput.h"
+
+#include <functional>
+
+namespace picture {
+
+// The zoomed-out part `wanted`, from `read`, which gives parts of the upright
+// picture at its own size: read a band of rows at a time, each of at most
+// `bandPixels`, and averaged as it comes. Refused as `read` refuses a band;
+// where the picture read is not of zoom.whole pixels (the file has changed),
+// given with the size it has and no picture.
+Loaded zoomedRead(const std::function<Loaded(const QRect &)> &read, const QRect &wanted, const ZoomedOut &zoom,
+                  qint64 bandPixels);
+
+} // namespace picture
