@@ -76,6 +76,7 @@ void ShownPicture::opened(const QString &path, picture::Loaded loaded)
     m_image = QImage();
     m_whole = loaded.whole;
     m_decodedWhole = loaded.decodedWhole;
+    m_reducible = loaded.reducible;
     // The reader's decode is held only where the whole picture would be kept.
     m_decoded.reset();
     if (movable() && qint64(m_whole.width()) * m_whole.height() <= m_keptPixels)
@@ -95,6 +96,7 @@ void ShownPicture::showImage(const QImage &whole)
     m_image = whole;
     m_whole = whole.size();
     m_decodedWhole = false;
+    m_reducible = false;
     show(placed(Zoom(), QPoint(0, 0)), QImage());
     busyMayHaveChanged(wasBusy);
 }
@@ -156,8 +158,9 @@ void ShownPicture::request(const View &view)
             average(view);
         // A move that would read the file while the whole is read waits for
         // the whole where the reader decodes the whole for any part, and a
-        // zoom out, which covers much of the picture, always.
-        else if (m_building && (m_decodedWhole || view.zoom.zoomedOut()))
+        // zoom out, which covers much of the picture, unless the reader
+        // decodes it at a reduced scale.
+        else if (m_building && (m_decodedWhole || (view.zoom.zoomedOut() && !m_reducible)))
             m_moveAfterBuild = view;
         else if (view.zoom.zoomedOut())
             average(view);
