@@ -176,7 +176,7 @@ void PictureBox::wheelEvent(QWheelEvent *event)
         const int steps = m_zoomRest / Notch;
         m_zoomRest -= steps * Notch;
         if (steps != 0)
-            emit ZoomWheel(steps, paintedPixelAt(event->scenePosition()));
+            emit ZoomWheel(steps, paintedPixelAt(QPointF(mapTo(window(), QPoint(0, 0))) + event->position()));
         return;
     }
     const QPoint move = m_wheel.take(*event);

@@ -19,21 +19,6 @@ const QSize Area(181, 149);
 const QSize Large(600, 400);
 const QSize Small(120, 100);
 
-// Red and green are x and y within a square of 256, blue which square.
-QRgb spelled(int x, int y)
-{
-    return qRgb(x & 255, y & 255, 16 * (x >> 8) + (y >> 8));
-}
-
-QImage spelledOut(QSize size)
-{
-    QImage image(size, QImage::Format_RGB32);
-    for (int y = 0; y < size.height(); ++y)
-        for (int x = 0; x < size.width(); ++x)
-            image.setPixel(x, y, spelled(x, y));
-    return image;
-}
-
 // What the box shows of a picture of that size with its part at `at`.
 QImage shownAt(QSize whole, QPoint at)
 {

@@ -16,15 +16,6 @@ const QSize Shown(181, 149);
 const QSize Size(600, 420);  // three columns of 256 across, two rows down
 const QSize Small(120, 100);
 
-// Red and green are x and y within a square of 256, blue which square.
-QImage spelledOut(QSize size)
-{
-    QImage image(size, QImage::Format_ARGB32);
-    for (int y = 0; y < size.height(); ++y)
-        for (int x = 0; x < size.width(); ++x)
-            image.setPixel(x, y, qRgb(x & 255, y & 255, 16 * (x >> 8) + (y >> 8)));
-    return image;
-}
 
 // A palette of `side` x `side` colours spells the position within squares of
 // that side; the offsets below are no multiples of it, so a part read from

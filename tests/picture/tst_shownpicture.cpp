@@ -21,16 +21,6 @@ namespace {
 const QSize Shown(181, 149);
 const QSize Size(600, 420);
 
-// Red and green are x and y within a square of 256, blue which square: a part
-// read from the wrong place differs.
-QImage spelledOut(QSize size, int shift = 0)
-{
-    QImage image(size, QImage::Format_RGB32);
-    for (int y = 0; y < size.height(); ++y)
-        for (int x = 0; x < size.width(); ++x)
-            image.setPixel(x, y, qRgb((x + shift) & 255, y & 255, 16 * (x >> 8) + (y >> 8)));
-    return image;
-}
 
 // What an open or a move ended in, once the workers had it.
 struct Outcome

@@ -54,6 +54,20 @@ QImage pattern(QSize size)
     return image;
 }
 
+QRgb spelled(int x, int y)
+{
+    return qRgb(x & 255, y & 255, 16 * (x >> 8) + (y >> 8));
+}
+
+QImage spelledOut(QSize size, int shift)
+{
+    QImage image(size, QImage::Format_RGB32);
+    for (int y = 0; y < size.height(); ++y)
+        for (int x = 0; x < size.width(); ++x)
+            image.setPixel(x, y, spelled(x + shift, y) & ~0xff | qBlue(spelled(x, y)));
+    return image;
+}
+
 QByteArray encode(const QImage &image, const char *format, int quality)
 {
     QByteArray bytes;

@@ -13,6 +13,13 @@
 // each 4 x 4 cell gets one of 64 colours, so cut-off data shows at any row.
 QImage pattern(QSize size);
 
+// A picture whose pixels spell out their own position, so that a part read
+// from the wrong place differs: red and green are x and y within a square of
+// 256, blue 16 times the square's column plus its row. With a `shift`, red
+// counts from it instead: another picture of the same size.
+QRgb spelled(int x, int y);
+QImage spelledOut(QSize size, int shift = 0);
+
 // The pixels row after row, `width` to a row (all in one row by default), in Format_ARGB32.
 QImage pixelsOf(std::initializer_list<QRgb> pixels, int width = 0);
 
