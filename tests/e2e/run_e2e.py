@@ -648,6 +648,47 @@ def test_move(s):
         expect_areas(s, {"Picture2": part_at(w, h, ox, oy)})
 
 
+def zoomed(w, h, ox, oy, times):
+    """What the source box shows of a spelled-out w x h picture magnified
+    `times` (or, below 1, zoomed out to a half by averaging 2 x 2 pixels,
+    rounding halves up), with its part at ox, oy in the zoomed picture."""
+    def pixel(x, y):
+        if times >= 1:
+            return spelled(x // times, y // times)
+        block = [spelled(2 * x + dx, 2 * y + dy) for dy in (0, 1) for dx in (0, 1)]
+        return tuple((2 * sum(c[i] for c in block) + 4) // 8 for i in range(3))
+    zw, zh = int(w * times), int(h * times)
+    return [[pixel(ox + x, oy + y) if ox + x < zw and oy + y < zh else (255, 255, 255) for x in range(DRAW_W)]
+            for y in range(DRAW_H)]
+
+
+def test_zoom(s):
+    """Real Ctrl+wheel notches over the source box zoom about the pointer, in
+    to single pixels and out to averages; Ctrl+plus zooms about the box's
+    middle once a press has focused it."""
+    w, h = 600, 400
+    path = os.path.join(s.tmp.name, "large.png")
+    with open(path, "wb") as f:
+        f.write(png_bytes(w, h, [[spelled(x, y) for x in range(w)] for y in range(h)]))
+    start = s.wait_stable()
+    open_file(s, path)
+    input_cleared(s, start, part_at(w, h, 0, 0))
+    bx, by = BOXES["Picture2"]
+    s.move(bx + FRAME + 90, by + FRAME + 70)
+    # The pointed pixel, 90, 70, keeps its middle under the pointer: at 2:1
+    # the part starts at 2 * 90.5 - 90.5 and 2 * 70.5 - 70.5, rounded.
+    steps = [(("click", 4), zoomed(w, h, 91, 71, 2)),
+             (("click", 5), part_at(w, h, 0, 0)),
+             (("click", 5), zoomed(w, h, 0, 0, 0.5))]
+    for args, want in steps:
+        s.xdotool("keydown", "ctrl", *args, "keyup", "ctrl")
+        expect_areas(s, {"Picture2": want})
+    # The box's middle, 90, 74, is the picture's 181, 149 at 1:2.
+    s.click(bx + FRAME + 5, by + FRAME + 5)
+    s.key("ctrl+plus")
+    expect_areas(s, {"Picture2": part_at(w, h, 91, 75)})
+
+
 def clipboard_owner(s, target, data):
     """Another program that holds data on the clipboard until the session ends."""
     owner = s.spawn(["xclip", "-quiet", "-selection", "clipboard", "-t", target, "-i"], env=s.env,
@@ -1040,6 +1081,7 @@ GROUPS = {
     "paste": (test_paste, {}),
     "copy-save": (test_copy_save, {}),
     "move": (test_move, {}),
+    "zoom": (test_zoom, {}),
     "busy-pointer": (test_busy_pointer, {}),
     "scale2": (test_scale2, {"QT_SCALE_FACTOR": "2"}),
     "accessibility": (test_accessibility, accessibility.APP_ENV),
