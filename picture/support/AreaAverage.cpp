@@ -10,6 +10,14 @@ namespace {
 // A source pixel that a scaled pixel's edge only grazes, by rounding, adds nothing.
 constexpr double Grazing = 1e-9;
 
+bool opaque(const uchar *pixel, int count)
+{
+    uchar all = 255;
+    for (int i = 0; i < count; ++i)
+        all &= pixel[4 * i + 3];
+    return all == 255;
+}
+
 } // namespace
 
 AreaAverage::Side::Side(int whole, int scaled, int partFrom, int partTo, int reduction)
@@ -45,6 +53,8 @@ AreaAverage::AreaAverage(QSize whole, QSize scaled, const QRect &part, int reduc
                QPoint(m_columns.sourceTo() - 1, m_rows.sourceTo() - 1))
     , m_sums(std::size_t(m_needed.width()) * 4)
     , m_nextSums(m_sums.size())
+    , m_wholeRows(m_sums.size())
+    , m_fullWeight(float(reduction))
     , m_result(part.size(), QImage::Format_ARGB32)
 {
 }
@@ -71,14 +81,28 @@ void AreaAverage::add(const QImage &band, QPoint at)
             const float weight = m_rows.weights[m_rows.at[row] + offset];
             float *sum = next == 0 ? m_sums.data() : m_nextSums.data();
             const uchar *pixel = band.constScanLine(y) + 4 * std::size_t(left);
-            for (int x = 0; x < m_needed.width(); ++x, pixel += 4, sum += 4) {
+            // Sums are kept 255 times over, so that an opaque row, the
+            // common case, adds every byte alike.
+            const int bytes = 4 * m_needed.width();
+            const bool opaqueRow = opaque(pixel, m_needed.width());
+            if (opaqueRow && next == 0 && weight == m_fullWeight) {
+                addWhole(pixel);
+                continue;
+            }
+            if (opaqueRow) {
+                const float times = 255 * weight;
+                for (int i = 0; i < bytes; ++i)
+                    sum[i] += times * pixel[i];
+                continue;
+            }
+            for (int i = 0; i < bytes; i += 4) {
                 // Colours weigh by their opacity, so that a transparent
                 // pixel's colour, which shows nowhere, does not tint the average.
-                const float alpha = weight * pixel[3];
-                sum[0] += alpha * pixel[0];
-                sum[1] += alpha * pixel[1];
-                sum[2] += alpha * pixel[2];
-                sum[3] += alpha;
+                const float times = weight * pixel[i + 3];
+                sum[i] += times * pixel[i];
+                sum[i + 1] += times * pixel[i + 1];
+                sum[i + 2] += times * pixel[i + 2];
+                sum[i + 3] += times * 255;
             }
         }
         if (source == m_needed.bottom())
@@ -87,8 +111,33 @@ void AreaAverage::add(const QImage &band, QPoint at)
     }
 }
 
+// Most source rows lie wholly in one scaled row and are opaque: they are
+// added up as whole numbers first, eight bytes to an instruction, and
+// weighed once when the scaled row is done.
+void AreaAverage::addWhole(const uchar *pixel)
+{
+    const std::size_t bytes = m_wholeRows.size();
+    std::uint16_t *sum = m_wholeRows.data();
+    for (std::size_t i = 0; i < bytes; ++i)
+        sum[i] += pixel[i];
+    if (++m_wholeCount == MostWholeRows)
+        addWholeRows();
+}
+
+void AreaAverage::addWholeRows()
+{
+    if (m_wholeCount == 0)
+        return;
+    const float times = 255 * m_fullWeight;
+    for (std::size_t i = 0; i < m_wholeRows.size(); ++i)
+        m_sums[i] += times * m_wholeRows[i];
+    std::fill(m_wholeRows.begin(), m_wholeRows.end(), 0);
+    m_wholeCount = 0;
+}
+
 void AreaAverage::finishRow()
 {
+    addWholeRows();
     double rowArea = 0;
     for (int k = 0; k < m_rows.count[m_row]; ++k)
         rowArea += m_rows.weights[m_rows.at[m_row] + k];
@@ -104,12 +153,14 @@ void AreaAverage::finishRow()
             alpha += double(weight[k]) * sum[3];
             area += weight[k];
         }
-        area *= rowArea;
+        area *= 255 * rowArea;
         if (alpha <= 0) {
             out[j] = 0;
             continue;
         }
-        const auto level = [alpha](double value) { return std::clamp(int(std::lround(value / alpha)), 0, 255); };
+        // The alpha sums are 255 times over, as the colours are weighed by alpha
+        // from 0 to 255.
+        const auto level = [alpha](double value) { return std::clamp(int(std::lround(255 * value / alpha)), 0, 255); };
         out[j] = qRgba(level(red), level(green), level(blue), std::clamp(int(std::lround(alpha / area)), 0, 255));
     }
     m_sums.swap(m_nextSums);

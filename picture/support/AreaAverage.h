@@ -4,6 +4,7 @@
 #include <QRect>
 #include <QSize>
 
+#include <cstdint>
 #include <vector>
 
 namespace picture {
@@ -46,6 +47,8 @@ private:
         int sourceFrom() const { return from.front(); }
         int sourceTo() const { return from.back() + count.back(); }
     };
+    void addWhole(const uchar *pixel);
+    void addWholeRows();
     void finishRow();
 
     Side m_columns, m_rows;
@@ -54,6 +57,12 @@ private:
     // a source row straddling both adds to: premultiplied blue, green, red,
     // then alpha, for each source column.
     std::vector<float> m_sums, m_nextSums;
+    // Opaque source rows wholly in the scaled row under way, added up as
+    // they are, at most as many as 16 bits hold.
+    static constexpr int MostWholeRows = 65535 / 255;
+    std::vector<std::uint16_t> m_wholeRows;
+    int m_wholeCount = 0;
+    float m_fullWeight;  // the weight of a source row wholly in a scaled row
     int m_row = 0;  // the part's row under way
     QImage m_result;
 };
