@@ -6,7 +6,7 @@
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 BUILD="$ROOT/build-tsan"
-TESTS=(tst_shownpicture tst_moving tst_form1 tst_badfiles tst_transfer)
+TESTS=(tst_shownpicture tst_moving tst_zoom tst_form1 tst_badfiles tst_transfer)
 
 cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DRGBSEP_THREADS=ON >/dev/null
 cmake --build "$BUILD" --parallel "$(nproc)" --target rgb-separation pictureinput "${TESTS[@]}"

@@ -15,6 +15,7 @@ run() {
     --suppressions="$ROOT/cmake/sanitizers/valgrind.supp" "$@"
 }
 run "$BUILD_DIR/tests/picture/tst_pictureloader" loads_each_format refuses_bad_files truncated_files
+run "$BUILD_DIR/tests/picture/tst_areaaverage"
 run "$BUILD_DIR/tests/picture/tst_jpegreader"
 run "$BUILD_DIR/tests/picture/tst_gifreader"
 run "$BUILD_DIR/tests/picture/tst_pngreader"

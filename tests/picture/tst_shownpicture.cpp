@@ -153,6 +153,36 @@ private slots:
         QVERIFY(!kept || shown.wholeAtHand());
     }
 
+    void zooms_average_what_the_file_holds_data() { moves_show_what_the_file_holds_there_data(); }
+
+    // Zoomed out, from the file, the kept whole or the reader's whole
+    // decode, each pixel is within a level (two at fit) of ImageMagick's
+    // -scale of the whole picture as the reader decodes it; a move at that
+    // scale too. 600 x 420 fits the box at 181 / 600: 181 x 127.
+    void zooms_average_what_the_file_holds()
+    {
+        QFETCH(QString, file);
+        QFETCH(bool, kept);
+        const QString decoded = m_files.write("decoded.png",
+                                              encode(PictureInputModule::load(file, QRect(QPoint(0, 0), Size)).picture, "png"));
+        const auto scaled = [&](QSize size, QPoint at) {
+            return reference::magick(decoded, QRect(at, Shown.boundedTo(size)),
+                                     {"-scale", QStringLiteral("%1x%2!").arg(size.width()).arg(size.height())});
+        };
+        ShownPicture shown(Shown, kept ? picture::MemoryRule::KeptPixels : 0);
+        QCOMPARE(opened(shown, file).error, QString());
+        Outcome step = settled(shown, [&] { shown.zoomToFit(); });
+        QCOMPARE(step.error, QString());
+        QCOMPARE(shown.scaledWhole(), QSize(181, 127));
+        QCOMPARE(reference::difference(step.picture, scaled({181, 127}, {0, 0}), 2), QString());
+        step = settled(shown, [&] { shown.zoomIn(QPoint(0, 0)); });
+        QCOMPARE(shown.scaledWhole(), QSize(300, 210));
+        QCOMPARE(reference::difference(step.picture, scaled({300, 210}, {0, 0}), 1), QString());
+        step = moved(shown, QPoint(300, 210));
+        QCOMPARE(shown.part(), QRect(QPoint(119, 61), Shown));
+        QCOMPARE(reference::difference(step.picture, scaled({300, 210}, {119, 61}), 1), QString());
+    }
+
     // Parts no move asks for: narrower (which libjpeg cannot crop again), as
     // wide as the picture, and a single pixel.
     void a_whole_decode_gives_any_part_data()
