@@ -206,5 +206,7 @@ echo "HEIC and AVIF that libheif decodes whole, beside the formats' own tools:"
 RUNS="$input_runs" "$ROOT/bench/heif_input.sh" "$BUILD"
 
 echo
+# Kept: encoding them takes minutes.
+PHOTOS="$BIN/photos-6000x4000"
 echo "Moving the shown part over 6000 x 4000 pictures (docs/limits.md, \"What a shown picture keeps\"):"
-"$ROOT/bench/shown_picture.sh" "$BUILD"
+"$ROOT/bench/shown_picture.sh" "$BUILD" "$PHOTOS"
