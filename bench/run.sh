@@ -10,7 +10,7 @@ BIN="$BUILD/bench"
 RUNS="${RUNS:-30}"
 
 "$ROOT/bench/needs.sh" hyperfine xvfb imagemagick libjpeg-turbo-progs build-essential cmake ninja-build \
-  qt6-base-dev fonts-ipafont-gothic jq libheif-examples libavif-bin
+  qt6-base-dev fonts-ipafont-gothic jq libheif-examples libavif-bin libvips-tools
 
 cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DRGBSEP_BENCH=ON -DBUILD_TESTING=OFF >/dev/null
 cmake --build "$BUILD" --parallel "$(nproc)" \
@@ -199,3 +199,7 @@ echo
 PHOTOS="$BIN/photos-6000x4000"
 echo "Moving the shown part over 6000 x 4000 pictures (docs/limits.md, \"What a shown picture keeps\"):"
 "$ROOT/bench/shown_picture.sh" "$BUILD" "$PHOTOS"
+
+echo
+echo "Zooming the same pictures:"
+RUNS="$input_runs" "$ROOT/bench/zoom.sh" "$BUILD" "$PHOTOS"
