@@ -1,8 +1,6 @@
 // Runs a command several times and prints the median of its peak resident
 // memory in KiB, as the kernel accounted it for the whole child process.
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#include "ChildRun.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -18,18 +16,12 @@ int main(int argc, char *argv[])
     const int runs = std::atoi(argv[1]);
     std::vector<long> peaks;
     for (int i = 0; i < runs; ++i) {
-        const pid_t child = fork();
-        if (child == 0) {
-            execvp(argv[2], argv + 2);
-            _exit(127);
-        }
-        int status = 0;
-        rusage usage{};
-        if (wait4(child, &status, 0, &usage) < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        const ChildRun run = ChildRun::of(argv + 2);
+        if (!run.ok) {
             std::fprintf(stderr, "%s failed\n", argv[2]);
             return 1;
         }
-        peaks.push_back(usage.ru_maxrss);
+        peaks.push_back(run.peakKiB);
     }
     std::sort(peaks.begin(), peaks.end());
     std::printf("%ld\n", peaks[peaks.size() / 2]);

@@ -9,19 +9,8 @@ BUILD="$ROOT/build-bench"
 BIN="$BUILD/bench"
 RUNS="${RUNS:-30}"
 
-need=()
-for p in hyperfine xvfb imagemagick libjpeg-turbo-progs build-essential cmake ninja-build qt6-base-dev \
-         fonts-ipafont-gothic jq libheif-examples libavif-bin; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || need+=("$p")
-done
-if ((${#need[@]})); then
-  echo "Installing: ${need[*]}" >&2
-  SUDO=""
-  [[ $(id -u) -eq 0 ]] || SUDO="sudo"
-  $SUDO apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends \
-    -o DPkg::Lock::Timeout=300 "${need[@]}" >/dev/null
-fi
+"$ROOT/bench/needs.sh" hyperfine xvfb imagemagick libjpeg-turbo-progs build-essential cmake ninja-build \
+  qt6-base-dev fonts-ipafont-gothic jq libheif-examples libavif-bin libvips-tools
 
 cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DRGBSEP_BENCH=ON -DBUILD_TESTING=OFF >/dev/null
 cmake --build "$BUILD" --parallel "$(nproc)" \
@@ -206,5 +195,11 @@ echo "HEIC and AVIF that libheif decodes whole, beside the formats' own tools:"
 RUNS="$input_runs" "$ROOT/bench/heif_input.sh" "$BUILD"
 
 echo
+# Kept: encoding them takes minutes.
+PHOTOS="$BIN/photos-6000x4000"
 echo "Moving the shown part over 6000 x 4000 pictures (docs/limits.md, \"What a shown picture keeps\"):"
-"$ROOT/bench/shown_picture.sh" "$BUILD"
+"$ROOT/bench/shown_picture.sh" "$BUILD" "$PHOTOS"
+
+echo
+echo "Zooming the same pictures:"
+RUNS="$input_runs" "$ROOT/bench/zoom.sh" "$BUILD" "$PHOTOS"
