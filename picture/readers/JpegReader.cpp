@@ -61,11 +61,6 @@ struct Decoder
     std::vector<JSAMPLE> row;
     QImage::Format format = QImage::Format_ARGB32;
     qint64 coefficientBytes = 0;  // of a file in several scans
-    // The output's width and its components' before a crop narrows them for
-    // one output pass: each pass over the held coefficients crops afresh.
-    JDIMENSION fullWidth = 0;
-    std::array<JDIMENSION, MAX_COMPONENTS> fullComponentWidths{};
-    int shownWidth = 0;  // the width of the region first given
 
     explicit Decoder(QIODevice &file);
     ~Decoder() { jpeg_destroy_decompress(&info); }
@@ -275,12 +270,14 @@ QString failure(Decoder &decoder)
 QString outputRegion(Decoder &decoder, StoredPicture &out)
 {
     jpeg_decompress_struct &info = decoder.info;
-    info.output_width = decoder.fullWidth;
-    for (int c = 0; c < info.num_components; ++c)
-        info.comp_info[c].downsampled_width = decoder.fullComponentWidths[size_t(c)];
     JDIMENSION left = JDIMENSION(out.region.x()), width = JDIMENSION(out.region.width());
-    if (width < info.output_width)
+    // Held coefficients give their regions in passes of whole rows: libjpeg
+    // keeps a crop's columns for every later pass, and a pass as wide as the
+    // picture cannot widen them again.
+    if (width < info.output_width && !info.buffered_image)
         jpeg_crop_scanline(&info, &left, &width);  // widens to whole blocks
+    else
+        left = 0;
     const int skipColumns = out.region.x() - int(left);
     if (out.region.y() > 0)
         jpeg_skip_scanlines(&info, JDIMENSION(out.region.y()));
@@ -328,10 +325,6 @@ QString decode(Decoder &decoder, const QRect &wanted, StoredPicture &out)
     decoder.format = cmyk ? QImage::Format_RGBA8888 : QImage::Format_ARGB32;
     info.buffered_image = out.decodedWhole && qint64(info.image_width) * info.image_height <= MemoryRule::KeptPixels;
     jpeg_start_decompress(&info);
-    decoder.fullWidth = info.output_width;
-    for (int c = 0; c < info.num_components; ++c)
-        decoder.fullComponentWidths[size_t(c)] = info.comp_info[c].downsampled_width;
-    decoder.shownWidth = out.region.width();
     if (info.buffered_image) {
         // Every scan is taken in first, so that the one output pass shows the final picture.
         while (!jpeg_input_complete(&info)) {
@@ -360,10 +353,9 @@ public:
 
     QString read(StoredPicture &out) override
     {
-        // A pass cropped to another width could not be undone for the next
-        // (libjpeg's crop keeps its columns); a failed pass ends them all.
-        if (m_failed || out.region.width() != m_decoder->shownWidth)
-            return QStringLiteral("the decode gives only regions as wide as the first");
+        // A failed pass ends them all.
+        if (m_failed)
+            return QStringLiteral("an earlier pass over the decode failed");
         Decoder &decoder = *m_decoder;
         if (setjmp(decoder.errors.jump)) {
             m_failed = true;

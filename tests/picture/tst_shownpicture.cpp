@@ -192,11 +192,16 @@ private slots:
             QTest::addRow("%s", file) << m_files.path(file);
     }
 
+    // From the decode alone: the file is gone once it has opened.
     void a_whole_decode_gives_any_part()
     {
         QFETCH(QString, file);
-        const picture::Loaded opening = PictureInputModule::load(file, QRect(QPoint(0, 0), Shown));
+        const QString gone = m_files.path("gone");
+        QFile::remove(gone);
+        QVERIFY(QFile::copy(file, gone));
+        const picture::Loaded opening = PictureInputModule::load(gone, QRect(QPoint(0, 0), Shown));
         QVERIFY(opening.decoded);
+        QVERIFY(QFile::remove(gone));
         const QRect parts[] = {{QPoint(200, 100), Shown}, {7, 9, 50, 60}, {0, 300, Size.width(), 20}, {599, 419, 1, 1},
                                {QPoint(3, 5), Shown}};
         for (const QRect &part : parts) {
