@@ -26,8 +26,8 @@ Loaded DecodedFile::part(const QRect &wanted)
     return loaded;
 }
 
-// Each band costs only its own conversion: small bands keep the memory
-// beside the decode small.
+// Each band costs only its own conversion, so small bands keep what is held
+// beside the decode within the program's own share: a million pixels, 4 MiB.
 Loaded DecodedFile::part(const QRect &wanted, const ZoomedOut &zoom, const std::atomic<bool> *stop)
 {
     return zoomedRead(
@@ -39,7 +39,7 @@ Loaded DecodedFile::part(const QRect &wanted, const ZoomedOut &zoom, const std::
             }
             return part(band);
         },
-        wanted, zoom, MemoryRule::OneBuffer / 4);
+        wanted, zoom, MemoryRule::OwnUse / 8);
 }
 
 } // namespace picture
