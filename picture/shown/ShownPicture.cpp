@@ -193,13 +193,7 @@ void ShownPicture::readPart(const View &view)
     m_reader.start([this, decoded = m_decoded, path = m_path, view, stop]() -> Worker::Result {
         const QRect wanted = storedPart(view);
         picture::Loaded loaded = decoded ? decoded->part(wanted) : PictureInputModule::load(path, wanted, stop.get());
-        loaded.decoded.reset();
-        if (*stop)
-            return [] {};
-        return [this, stop, view, loaded = std::move(loaded)]() mutable {
-            if (stop == m_moving)
-                arrived(view, std::move(loaded));
-        };
+        return arrival(stop, view, std::move(loaded));
     });
 }
 
@@ -225,14 +219,19 @@ void ShownPicture::average(const View &view)
         } else {
             loaded = PictureInputModule::load(path, view.part, stop.get(), &zoom);
         }
-        loaded.decoded.reset();
-        if (*stop)
-            return [] {};
-        return [this, stop, view, loaded = std::move(loaded)]() mutable {
-            if (stop == m_moving)
-                arrived(view, std::move(loaded));
-        };
+        return arrival(stop, view, std::move(loaded));
     });
+}
+
+Worker::Result ShownPicture::arrival(const Stop &stop, const View &view, picture::Loaded loaded)
+{
+    loaded.decoded.reset();
+    if (*stop)
+        return [] {};
+    return [this, stop, view, loaded = std::move(loaded)]() mutable {
+        if (stop == m_moving)
+            arrived(view, std::move(loaded));
+    };
 }
 
 void ShownPicture::arrived(const View &view, picture::Loaded loaded)

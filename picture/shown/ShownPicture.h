@@ -118,6 +118,9 @@ private:
     // The stored pixels a view at own size or magnified shows.
     static QRect storedPart(const View &view);
     void opened(const QString &path, picture::Loaded loaded);
+    // What a worker's read or average for `view` hands back to the window:
+    // nothing once it is stopped.
+    Worker::Result arrival(const Stop &stop, const View &view, picture::Loaded loaded);
     void arrived(const View &view, picture::Loaded loaded);
     void built(const QImage &whole);
     void readPart(const View &view);
