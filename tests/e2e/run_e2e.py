@@ -613,16 +613,23 @@ def part_at(w, h, ox, oy):
             for y in range(DRAW_H)]
 
 
-def test_move(s):
-    """Real wheel notches, Shift+wheel, a horizontal wheel and keys over the
-    source box move the part shown of a picture larger than the box."""
-    w, h = 600, 400                                  # the part goes from 0, 0 to 419, 251
+def open_spelled(s, w, h):
+    """Opens a spelled-out w x h picture, shown from its top-left; returns the
+    window as it was before."""
     path = os.path.join(s.tmp.name, "large.png")
     with open(path, "wb") as f:
         f.write(png_bytes(w, h, [[spelled(x, y) for x in range(w)] for y in range(h)]))
     start = s.wait_stable()
     open_file(s, path)
     input_cleared(s, start, part_at(w, h, 0, 0))
+    return start
+
+
+def test_move(s):
+    """Real wheel notches, Shift+wheel, a horizontal wheel and keys over the
+    source box move the part shown of a picture larger than the box."""
+    w, h = 600, 400                                  # the part goes from 0, 0 to 419, 251
+    start = open_spelled(s, w, h)
     separate(s)
     bx, by = BOXES["Picture2"]
     over = (bx + FRAME + 90, by + FRAME + 70)
@@ -667,12 +674,7 @@ def test_zoom(s):
     to single pixels and out to averages; Ctrl+plus zooms about the box's
     middle once a press has focused it."""
     w, h = 600, 400
-    path = os.path.join(s.tmp.name, "large.png")
-    with open(path, "wb") as f:
-        f.write(png_bytes(w, h, [[spelled(x, y) for x in range(w)] for y in range(h)]))
-    start = s.wait_stable()
-    open_file(s, path)
-    input_cleared(s, start, part_at(w, h, 0, 0))
+    open_spelled(s, w, h)
     bx, by = BOXES["Picture2"]
     s.move(bx + FRAME + 90, by + FRAME + 70)
     # The pointed pixel, 90, 70, keeps its middle under the pointer: at 2:1
