@@ -10,6 +10,8 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 
@@ -78,6 +80,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         if (moved.error.isEmpty() == moved.picture.isNull() || moved.whole != result.whole)
             std::abort();
     }
+
+    // Zoomed out far enough that JPEG and WebP are read at a reduced scale,
+    // the middle of it as the box would show it.
+    const auto far = [](int side) { return std::max(1, int(std::lround(side / 128.0))); };
+    const picture::ZoomedOut zoom{result.whole, QSize(far(result.whole.width()), far(result.whole.height()))};
+    const picture::Loaded zoomed =
+        picture::load(path, QRect(QPoint(zoom.scaled.width() / 2, zoom.scaled.height() / 2), shown), nullptr, zoom);
+    if (zoomed.error.isEmpty() == zoomed.picture.isNull() || (!zoomed.error.isEmpty() && !zoomed.error.contains(path)))
+        std::abort();
+    if (zoomed.error.isEmpty()
+        && (zoomed.whole != result.whole || zoomed.picture.size() != shown.boundedTo(zoom.scaled)
+            || !QRect(QPoint(0, 0), zoom.scaled).contains(zoomed.part)))
+        std::abort();
 
     window->source->setPicture(result.picture);
     colour::ChannelPlanes planes;

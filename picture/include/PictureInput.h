@@ -35,9 +35,6 @@ struct Loaded
     // part costs as much (a progressive JPEG, an interlaced PNG, a HEIF that
     // is not a grid).
     bool decodedWhole = false;
-    // The format decodes the whole picture at a reduced scale, so a
-    // zoomed-out load costs far less than reading it whole.
-    bool reducible = false;
     // That whole decode, given where the picture has at most 24 megapixels,
     // and held only as long as the caller holds it.
     std::shared_ptr<Decoded> decoded;

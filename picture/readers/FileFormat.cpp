@@ -89,7 +89,7 @@ QString namedFormat(const QByteArray &head)
 FileFormat FileFormat::of(const QByteArray &head)
 {
     if (head.startsWith("\xFF\xD8\xFF"))
-        return {readJpeg, {}};
+        return {readJpeg, {}, readJpegReduced};
     if (head.startsWith("\x89PNG\r\n\x1A\n"))
         return {readPng, {}};
     if (head.startsWith("GIF87a") || head.startsWith("GIF89a"))
@@ -100,7 +100,7 @@ FileFormat FileFormat::of(const QByteArray &head)
         || head.startsWith(QByteArray("II+\0", 4)) || head.startsWith(QByteArray("MM\0+", 4)))
         return {readTiff, {}};
     if (head.size() >= 12 && head.startsWith("RIFF") && head.mid(8, 4) == "WEBP")
-        return {readWebp, {}};
+        return {readWebp, {}, readWebpReduced};
     if (isHeif(head))
         return {readHeif, {}};
     if (isIconLayout(head, 1))

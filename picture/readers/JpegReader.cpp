@@ -29,6 +29,9 @@ namespace {
 // code DC in two progressive scans: 0.25 bytes a block, docs/limits.md).
 constexpr qint64 LeastBitsPerBlock = 1;
 constexpr qint64 BlockBytes = sizeof(JBLOCK);
+// At an eighth the scaled inverse DCT takes one coefficient of a block's 64:
+// it goes no further.
+constexpr int MostReduced = 8;
 
 // Everything a decode holds lives here rather than in locals, so that
 // libjpeg's jump out of an error leaves nothing behind to destroy.
@@ -265,12 +268,15 @@ QString failure(Decoder &decoder)
     return reasons::damaged(QStringLiteral("JPEG"), QString::fromLatin1(text));
 }
 
-// Gives the rows and columns of the output pass begun that cover the region.
+// Gives the rows and columns of the output pass begun that cover the region,
+// in the output's pixels: a reduced read's region is the whole picture.
 // Only the decoder's members may hold memory here: libjpeg jumps out of it.
 QString outputRegion(Decoder &decoder, StoredPicture &out)
 {
     jpeg_decompress_struct &info = decoder.info;
-    JDIMENSION left = JDIMENSION(out.region.x()), width = JDIMENSION(out.region.width());
+    const QRect region(out.region.topLeft(), out.pixelSize());
+    Q_ASSERT(out.reduction == 1 || region.topLeft().isNull());
+    JDIMENSION left = JDIMENSION(region.x()), width = JDIMENSION(region.width());
     // Held coefficients give their regions in passes of whole rows: libjpeg
     // keeps a crop's columns for every later pass, and a pass as wide as the
     // picture cannot widen them again.
@@ -278,32 +284,27 @@ QString outputRegion(Decoder &decoder, StoredPicture &out)
         jpeg_crop_scanline(&info, &left, &width);  // widens to whole blocks
     else
         left = 0;
-    const int skipColumns = out.region.x() - int(left);
-    if (out.region.y() > 0)
-        jpeg_skip_scanlines(&info, JDIMENSION(out.region.y()));
+    const int skipColumns = region.x() - int(left);
+    if (region.y() > 0)
+        jpeg_skip_scanlines(&info, JDIMENSION(region.y()));
     decoder.row.resize(size_t(info.output_width) * 4);
     if (QString refusal = out.allocate(decoder.format); !refusal.isEmpty())
         return refusal;
-    for (int y = 0; y < out.region.height(); ++y) {
+    for (int y = 0; y < region.height(); ++y) {
         JSAMPROW row = decoder.row.data();
         if (jpeg_read_scanlines(&info, &row, 1) != 1 || !reasonOf(decoder).isEmpty())
             return reasonOf(decoder).isEmpty() ? reasons::incomplete() : reasonOf(decoder);
-        std::memcpy(out.pixels.scanLine(y), row + 4 * skipColumns, size_t(out.region.width()) * 4);
+        std::memcpy(out.pixels.scanLine(y), row + 4 * skipColumns, size_t(region.width()) * 4);
     }
     return {};
 }
 
-// Decodes what covers the region into `out`; returns why not, or nothing.
-// A file in several scans of at most MemoryRule::KeptPixels is decoded in
-// buffered-image mode and left open after its first output pass, its
-// coefficients kept for others. Only the decoder's members may hold memory
-// here: libjpeg jumps out of it.
-QString decode(Decoder &decoder, const QRect &wanted, StoredPicture &out)
+// Reads the markers before the first scan and tells `out` what they say of
+// the picture and the region that shows `wanted`; returns why it cannot be
+// decoded, or nothing. Called under the caller's setjmp.
+QString readHeader(Decoder &decoder, const QRect &wanted, StoredPicture &out)
 {
     jpeg_decompress_struct &info = decoder.info;
-    if (setjmp(decoder.errors.jump))
-        return failure(decoder);
-
     decoder.errors.inHeader = true;
     jpeg_read_header(&info, TRUE);
     decoder.errors.inHeader = false;
@@ -323,6 +324,22 @@ QString decode(Decoder &decoder, const QRect &wanted, StoredPicture &out)
                 : info.jpeg_color_space == JCS_GRAYSCALE ? ColourModel::Grey
                                                          : ColourModel::Rgb;
     decoder.format = cmyk ? QImage::Format_RGBA8888 : QImage::Format_ARGB32;
+    return {};
+}
+
+// Decodes what covers the region into `out`; returns why not, or nothing.
+// A file in several scans of at most MemoryRule::KeptPixels is decoded in
+// buffered-image mode and left open after its first output pass, its
+// coefficients kept for others. Only the decoder's members may hold memory
+// here: libjpeg jumps out of it.
+QString decode(Decoder &decoder, const QRect &wanted, StoredPicture &out)
+{
+    jpeg_decompress_struct &info = decoder.info;
+    if (setjmp(decoder.errors.jump))
+        return failure(decoder);
+
+    if (QString problem = readHeader(decoder, wanted, out); !problem.isEmpty())
+        return problem;
     info.buffered_image = out.decodedWhole && qint64(info.image_width) * info.image_height <= MemoryRule::KeptPixels;
     jpeg_start_decompress(&info);
     if (info.buffered_image) {
@@ -341,6 +358,30 @@ QString decode(Decoder &decoder, const QRect &wanted, StoredPicture &out)
         jpeg_finish_output(&info);
     else
         jpeg_abort_decompress(&info);  // the rest of the file is not read: what it holds is never shown
+    return {};
+}
+
+// Decodes the whole picture with libjpeg's scaled inverse DCT, which takes
+// only the lower frequencies of each block and so skips most of the work of
+// a full decode. Only the decoder's members may hold memory here: libjpeg
+// jumps out of it.
+QString decodeReduced(Decoder &decoder, int reduction, StoredPicture &out)
+{
+    jpeg_decompress_struct &info = decoder.info;
+    if (setjmp(decoder.errors.jump))
+        return failure(decoder);
+
+    if (QString problem = readHeader(decoder, StoredPicture::Whole, out); !problem.isEmpty())
+        return problem;
+    out.reduction = std::min(reduction, MostReduced);
+    info.scale_num = 1;
+    info.scale_denom = unsigned(out.reduction);
+    jpeg_start_decompress(&info);
+    // libjpeg rounds the scaled size up, as pixelSize() does.
+    Q_ASSERT(QSize(int(info.output_width), int(info.output_height)) == out.pixelSize());
+    if (QString problem = outputRegion(decoder, out); !problem.isEmpty())
+        return problem;
+    jpeg_abort_decompress(&info);
     return {};
 }
 
@@ -387,6 +428,12 @@ QString readJpeg(QIODevice &file, const QRect &wanted, StoredPicture &out)
         out.decode = std::make_shared<JpegCoefficients>(std::move(decoder));
     }
     return reason;
+}
+
+QString readJpegReduced(QIODevice &file, int reduction, StoredPicture &out)
+{
+    Decoder decoder(file);
+    return decodeReduced(decoder, reduction, out);
 }
 
 } // namespace picture

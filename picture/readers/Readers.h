@@ -28,4 +28,10 @@ QString readTiff(QIODevice &file, const QRect &wanted, StoredPicture &out);
 QString readWebp(QIODevice &file, const QRect &wanted, StoredPicture &out);
 QString readHeif(QIODevice &file, const QRect &wanted, StoredPicture &out);
 
+// The whole picture at a reduced scale (FileFormat::readReduced), from the
+// formats whose decoders give one: JPEG at a half, a quarter or an eighth,
+// WebP at any power of two that divides its sides.
+QString readJpegReduced(QIODevice &file, int reduction, StoredPicture &out);
+QString readWebpReduced(QIODevice &file, int reduction, StoredPicture &out);
+
 } // namespace picture

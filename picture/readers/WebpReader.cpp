@@ -167,6 +167,34 @@ VP8StatusCode decodeAsRead(QIODevice &file, FileBytes &bytes, Deferred &deferred
     }
 }
 
+// Has libwebp write the decoded pixels straight into `pixels` at `at`.
+void writeInto(WebPDecoderConfig &config, QImage &pixels, QPoint at, QSize size)
+{
+    config.output.colorspace = Q_BYTE_ORDER == Q_LITTLE_ENDIAN ? MODE_BGRA : MODE_ARGB;  // Format_ARGB32
+    config.output.is_external_memory = 1;
+    config.output.u.RGBA.rgba = pixels.scanLine(at.y()) + 4 * at.x();
+    config.output.u.RGBA.stride = int(pixels.bytesPerLine());
+    config.output.u.RGBA.size = size_t(pixels.bytesPerLine()) * size_t(size.height() - 1) + 4 * size_t(size.width());
+}
+
+// Decodes `frame` as `config` asks; the coded data deferred is read as the
+// decoder asks for it where it is this frame's, else first.
+QString decodeFrame(QIODevice &file, FileBytes &bytes, Deferred &deferred, const WebPData &frame,
+                    WebPDecoderConfig &config)
+{
+    const bool deferredHere =
+        frame.bytes + frame.size == bytes.data() + deferred.to && frame.bytes <= bytes.data() + deferred.from;
+    if (!deferredHere && deferred.readTo < deferred.to) {
+        if (!bytes.read(file, deferred.readTo, deferred.to))
+            return reasons::incomplete();
+        deferred.readTo = deferred.to;
+    }
+    const VP8StatusCode status =
+        deferredHere ? decodeAsRead(file, bytes, deferred, frame, config) : WebPDecode(frame.bytes, frame.size, &config);
+    WebPFreeDecBuffer(&config.output);
+    return status == VP8_STATUS_OK ? QString() : refusal(status);
+}
+
 // Decodes the frame's pixels inside `part` (in frame coordinates) into
 // `pixels` at `at`, exactly as a decode of the whole frame has them there.
 // libwebp upsamples a lossy picture's colour from the neighbouring samples
@@ -187,35 +215,21 @@ QString decodePart(QIODevice &file, FileBytes &bytes, Deferred &deferred, const 
     config.options.crop_top = crop.top();
     config.options.crop_width = crop.width();
     config.options.crop_height = crop.height();
-    config.output.is_external_memory = 1;
     // Where the crop is the part (the whole frame, read to be kept), libwebp
     // writes straight into the picture.
     std::vector<uint8_t> rgba;
     if (crop == part) {
-        config.output.colorspace = Q_BYTE_ORDER == Q_LITTLE_ENDIAN ? MODE_BGRA : MODE_ARGB;  // Format_ARGB32
-        config.output.u.RGBA.rgba = pixels.scanLine(at.y()) + 4 * at.x();
-        config.output.u.RGBA.stride = int(pixels.bytesPerLine());
-        config.output.u.RGBA.size = size_t(pixels.bytesPerLine()) * size_t(part.height() - 1) + 4 * size_t(part.width());
+        writeInto(config, pixels, at, part.size());
     } else {
         rgba.resize(size_t(crop.width()) * size_t(crop.height()) * 4);
         config.output.colorspace = MODE_RGBA;
+        config.output.is_external_memory = 1;
         config.output.u.RGBA.rgba = rgba.data();
         config.output.u.RGBA.stride = crop.width() * 4;
         config.output.u.RGBA.size = rgba.size();
     }
-    // Where the frame's data is not the part deferred, that is read first.
-    const bool deferredHere =
-        frame.bytes + frame.size == bytes.data() + deferred.to && frame.bytes <= bytes.data() + deferred.from;
-    if (!deferredHere && deferred.readTo < deferred.to) {
-        if (!bytes.read(file, deferred.readTo, deferred.to))
-            return reasons::incomplete();
-        deferred.readTo = deferred.to;
-    }
-    const VP8StatusCode status =
-        deferredHere ? decodeAsRead(file, bytes, deferred, frame, config) : WebPDecode(frame.bytes, frame.size, &config);
-    WebPFreeDecBuffer(&config.output);
-    if (status != VP8_STATUS_OK)
-        return refusal(status);
+    if (QString error = decodeFrame(file, bytes, deferred, frame, config); !error.isEmpty())
+        return error;
     if (crop == part)
         return {};
     const int dx = part.left() - crop.left();
@@ -229,9 +243,20 @@ QString decodePart(QIODevice &file, FileBytes &bytes, Deferred &deferred, const 
     return {};
 }
 
-} // namespace
+// The largest power of two no larger than `most` that divides both sides:
+// libwebp's rescaler spreads its pixels evenly over the picture, which
+// matches a reduction's grid only where none is left over.
+int evenReduction(QSize size, int most)
+{
+    int reduction = 1;
+    while (reduction * 2 <= most && size.width() % (reduction * 2) == 0 && size.height() % (reduction * 2) == 0)
+        reduction *= 2;
+    return reduction;
+}
 
-QString readWebp(QIODevice &file, const QRect &wanted, StoredPicture &out)
+// Reads what shows the upright part `wanted`, or with `reduction` above 1 the
+// whole picture as FileFormat::readReduced asks.
+QString read(QIODevice &file, const QRect &wanted, int reduction, StoredPicture &out)
 {
     if (file.size() > MemoryRule::ReaderShare) {
         const QByteArray head = file.peek(64);
@@ -267,6 +292,7 @@ QString readWebp(QIODevice &file, const QRect &wanted, StoredPicture &out)
     const WebPData fragment = frame.fragment;
     const QRect frameRect(frame.x_offset, frame.y_offset, frame.width, frame.height);
     const bool complete = frame.complete;
+    const bool hasAlpha = frame.has_alpha;
     WebPBitstreamFeatures frameFeatures;
     const bool lossyAlpha = frame.has_alpha
         && WebPGetFeatures(frame.fragment.bytes, frame.fragment.size, &frameFeatures) == VP8_STATUS_OK
@@ -274,6 +300,17 @@ QString readWebp(QIODevice &file, const QRect &wanted, StoredPicture &out)
     WebPDemuxReleaseIterator(&frame);
     if (!complete)
         return reasons::incomplete();
+
+    // A first frame smaller than the canvas is not reduced: its edges need
+    // not fall on the reduction's grid. Nor is a picture with alpha: libwebp
+    // averages a lossy one's colours without weighing them by their opacity,
+    // and a lossless one's weighed at 8 bits, which misses a faint pixel's
+    // colour by levels.
+    if (reduction > 1) {
+        out.reduction = frameRect.size() == out.size && !hasAlpha ? evenReduction(out.size, reduction) : 1;
+        if (out.reduction == 1)
+            return {};
+    }
 
     // A lossy picture's alpha is decoded whole down to the shown part,
     // beside the file.
@@ -287,17 +324,43 @@ QString readWebp(QIODevice &file, const QRect &wanted, StoredPicture &out)
 
     if (QString refusal = out.allocate(); !refusal.isEmpty())
         return refusal;
-    // A first frame smaller than the canvas leaves the rest transparent.
-    if (part != out.region)
-        out.pixels.fill(Qt::transparent);
-    if (part.isEmpty())
-        return {};
-    const QString error = decodePart(file, bytes, deferred, fragment, frameRect.size(),
-                                     part.translated(-frameRect.topLeft()), out.pixels,
-                                     part.topLeft() - out.region.topLeft());
+    QString error;
+    if (out.reduction > 1) {
+        WebPDecoderConfig config;
+        if (!WebPInitDecoderConfig(&config))
+            return reasons::damaged(QStringLiteral("WebP"));
+        config.options.use_scaling = 1;
+        config.options.scaled_width = out.pixels.width();
+        config.options.scaled_height = out.pixels.height();
+        writeInto(config, out.pixels, QPoint(0, 0), out.pixels.size());
+        error = decodeFrame(file, bytes, deferred, fragment, config);
+    } else {
+        // A first frame smaller than the canvas leaves the rest transparent.
+        if (part != out.region)
+            out.pixels.fill(Qt::transparent);
+        if (part.isEmpty())
+            return {};
+        error = decodePart(file, bytes, deferred, fragment, frameRect.size(), part.translated(-frameRect.topLeft()),
+                           out.pixels, part.topLeft() - out.region.topLeft());
+    }
     if (!error.isEmpty())
         out.pixels = QImage();
     return error;
+}
+
+} // namespace
+
+QString readWebp(QIODevice &file, const QRect &wanted, StoredPicture &out)
+{
+    return read(file, wanted, 1, out);
+}
+
+// libwebp still decodes every pixel (a lossless picture whole, inside it),
+// but averages the rows as they come: the full-size picture is never handed
+// over, nor converted to sRGB.
+QString readWebpReduced(QIODevice &file, int reduction, StoredPicture &out)
+{
+    return read(file, StoredPicture::Whole, reduction, out);
 }
 
 } // namespace picture

@@ -6,13 +6,24 @@
 
 namespace picture {
 
+namespace {
+
+// `wanted`, moved as little as it takes to lie within the scaled picture and
+// cut to its size.
+QRect scaledPart(const QRect &wanted, const ZoomedOut &zoom)
+{
+    const QSize size = wanted.size().boundedTo(zoom.scaled);
+    return QRect(QPoint(std::clamp(wanted.left(), 0, zoom.scaled.width() - size.width()),
+                        std::clamp(wanted.top(), 0, zoom.scaled.height() - size.height())),
+                 size);
+}
+
+} // namespace
+
 Loaded zoomedRead(const std::function<Loaded(const QRect &)> &read, const QRect &wanted, const ZoomedOut &zoom,
                   qint64 bandPixels)
 {
-    const QSize size = wanted.size().boundedTo(zoom.scaled);
-    const QRect part(QPoint(std::clamp(wanted.left(), 0, zoom.scaled.width() - size.width()),
-                            std::clamp(wanted.top(), 0, zoom.scaled.height() - size.height())),
-                     size);
+    const QRect part = scaledPart(wanted, zoom);
     AreaAverage average(zoom.whole, zoom.scaled, part);
     const QRect needed = average.needed();
     const int bandRows = int(std::clamp<qint64>(bandPixels / needed.width(), 1, needed.height()));
@@ -31,6 +42,22 @@ Loaded zoomedRead(const std::function<Loaded(const QRect &)> &read, const QRect 
     loaded.picture = average.result();
     loaded.part = part;
     loaded.whole = zoom.whole;
+    return loaded;
+}
+
+Loaded zoomedFromReduced(const StoredPicture &stored, const QRect &wanted, const ZoomedOut &zoom)
+{
+    Loaded loaded = stored.shown(StoredPicture::Whole);
+    if (loaded.whole != zoom.whole) {
+        loaded.picture = QImage();
+        return loaded;
+    }
+    const QRect part = scaledPart(wanted, zoom);
+    AreaAverage average(zoom.whole, zoom.scaled, part, stored.reduction,
+                        uprightLead(stored.size, stored.orientation, stored.reduction));
+    average.add(loaded.picture.convertToFormat(QImage::Format_ARGB32), QPoint(0, 0));
+    loaded.picture = average.result();
+    loaded.part = part;
     return loaded;
 }
 

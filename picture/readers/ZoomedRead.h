@@ -1,6 +1,7 @@
 #pragma once
 
 #include "PictureInput.h"
+#include "StoredPicture.h"
 
 #include <functional>
 
@@ -13,5 +14,10 @@ namespace picture {
 // given with the size it has and no picture.
 Loaded zoomedRead(const std::function<Loaded(const QRect &)> &read, const QRect &wanted, const ZoomedOut &zoom,
                   qint64 bandPixels);
+
+// The zoomed-out part `wanted`, from the whole picture a reader gave at a
+// reduced scale; where that picture is not of zoom.whole pixels (the file
+// has changed), given with the size it has and no picture.
+Loaded zoomedFromReduced(const StoredPicture &stored, const QRect &wanted, const ZoomedOut &zoom);
 
 } // namespace picture

@@ -76,7 +76,6 @@ void ShownPicture::opened(const QString &path, picture::Loaded loaded)
     m_image = QImage();
     m_whole = loaded.whole;
     m_decodedWhole = loaded.decodedWhole;
-    m_reducible = loaded.reducible;
     // The reader's decode is held only where the whole picture would be kept.
     m_decoded.reset();
     if (movable() && qint64(m_whole.width()) * m_whole.height() <= m_keptPixels)
@@ -96,7 +95,6 @@ void ShownPicture::showImage(const QImage &whole)
     m_image = whole;
     m_whole = whole.size();
     m_decodedWhole = false;
-    m_reducible = false;
     show(placed(Zoom(), QPoint(0, 0)), QImage());
     busyMayHaveChanged(wasBusy);
 }
@@ -157,10 +155,10 @@ void ShownPicture::request(const View &view)
         else if (atHand || (view.zoom.zoomedOut() && m_decoded))
             average(view);
         // A move that would read the file while the whole is read waits for
-        // the whole where the reader decodes the whole for any part, and a
-        // zoom out, which covers much of the picture, unless the reader
-        // decodes it at a reduced scale.
-        else if (m_building && (m_decodedWhole || (view.zoom.zoomedOut() && !m_reducible)))
+        // the whole where the reader decodes the whole for any part, and so
+        // does a zoom out, which covers much of the picture: reading it
+        // beside the builder would take both processors and twice the memory.
+        else if (m_building && (m_decodedWhole || view.zoom.zoomedOut()))
             m_moveAfterBuild = view;
         else if (view.zoom.zoomedOut())
             average(view);

@@ -147,7 +147,6 @@ private:
     View m_shownView; // the view on screen, which a failed request leaves
     Stamp m_stamp{};
     bool m_decodedWhole = false;  // the file's reader decodes it whole for any part
-    bool m_reducible = false;     // the file's reader decodes it whole at a reduced scale
     std::shared_ptr<picture::Decoded> m_decoded;  // the reader's whole decode, while the file is unchanged
     QImage m_kept;    // the whole file, once read and while it is unchanged
     bool m_buildAtFirstMove = false;

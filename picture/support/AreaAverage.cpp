@@ -20,22 +20,23 @@ bool opaque(const uchar *pixel, int count)
 
 } // namespace
 
-AreaAverage::Side::Side(int whole, int scaled, int partFrom, int partTo, int reduction)
+AreaAverage::Side::Side(int whole, int scaled, int partFrom, int partTo, int reduction, int lead)
     : first(partFrom)
 {
     Q_ASSERT(scaled > 0 && scaled <= whole && qint64(reduction) * scaled <= whole);
-    const int sources = (whole + reduction - 1) / reduction;
+    Q_ASSERT(lead >= 0 && lead < reduction);
+    const int sources = (lead + whole + reduction - 1) / reduction;
     for (int j = partFrom; j < partTo; ++j) {
-        // The scaled pixel's span in the picture's own pixels.
-        const double low = double(j) * whole / scaled;
-        const double high = double(j + 1) * whole / scaled;
+        // The scaled pixel's span, counted in the picture's own pixels from
+        // where the source's grid starts; it lies within the picture.
+        const double low = lead + double(j) * whole / scaled;
+        const double high = lead + double(j + 1) * whole / scaled;
         int i = std::clamp(int(std::floor(low / reduction)), 0, sources - 1);
         const int last = std::clamp(int(std::ceil(high / reduction)) - 1, i, sources - 1);
         from.push_back(-1);
         at.push_back(int(weights.size()));
         for (; i <= last; ++i) {
-            const double covered = std::min(high, std::min(double(i + 1) * reduction, double(whole)))
-                - std::max(low, double(i) * reduction);
+            const double covered = std::min(high, double(i + 1) * reduction) - std::max(low, double(i) * reduction);
             if (covered <= Grazing)
                 continue;
             if (from.back() < 0)
@@ -46,9 +47,9 @@ AreaAverage::Side::Side(int whole, int scaled, int partFrom, int partTo, int red
     }
 }
 
-AreaAverage::AreaAverage(QSize whole, QSize scaled, const QRect &part, int reduction)
-    : m_columns(whole.width(), scaled.width(), part.left(), part.right() + 1, reduction)
-    , m_rows(whole.height(), scaled.height(), part.top(), part.bottom() + 1, reduction)
+AreaAverage::AreaAverage(QSize whole, QSize scaled, const QRect &part, int reduction, QPoint lead)
+    : m_columns(whole.width(), scaled.width(), part.left(), part.right() + 1, reduction, lead.x())
+    , m_rows(whole.height(), scaled.height(), part.top(), part.bottom() + 1, reduction, lead.y())
     , m_needed(QPoint(m_columns.sourceFrom(), m_rows.sourceFrom()),
                QPoint(m_columns.sourceTo() - 1, m_rows.sourceTo() - 1))
     , m_sums(std::size_t(m_needed.width()) * 4)

@@ -18,12 +18,15 @@ namespace picture {
 // at a reduced scale, each source pixel standing for `reduction` ×
 // `reduction` of the picture's (the last row and column for what is left),
 // as a JPEG decodes at an eighth: each then weighs by the area it stands for.
+// Turned or mirrored upright, such a picture may have that short row or
+// column first: its grid then starts `lead` of the picture's pixels above
+// and left of the picture, outside which nothing counts.
 class AreaAverage
 {
 public:
     // `whole`: the picture's size; `scaled`: its size zoomed out, no larger
     // on either side; `part`: the part of the scaled picture wanted, within it.
-    AreaAverage(QSize whole, QSize scaled, const QRect &part, int reduction = 1);
+    AreaAverage(QSize whole, QSize scaled, const QRect &part, int reduction = 1, QPoint lead = {});
 
     // The source pixels the part covers, in the source's own pixels.
     QRect needed() const { return m_needed; }
@@ -43,7 +46,7 @@ private:
         int first = 0;
         std::vector<int> from, count, at;
         std::vector<float> weights;
-        Side(int whole, int scaled, int partFrom, int partTo, int reduction);
+        Side(int whole, int scaled, int partFrom, int partTo, int reduction, int lead);
         int sourceFrom() const { return from.front(); }
         int sourceTo() const { return from.back() + count.back(); }
     };

@@ -56,6 +56,36 @@ QRect uprightPart(QSize stored, Orientation orientation, QRect wanted)
                  size);
 }
 
+namespace {
+
+// Whether the stored columns, and the stored rows, run backwards once
+// upright: counted from the stored right edge, from the bottom one.
+struct FarEdges
+{
+    bool right = false, bottom = false;
+};
+
+FarEdges farEdges(Orientation orientation)
+{
+    switch (orientation) {
+    case Orientation::TopLeft:
+    case Orientation::LeftTop:
+        return {false, false};
+    case Orientation::TopRight:
+    case Orientation::LeftBottom:
+        return {true, false};
+    case Orientation::BottomRight:
+    case Orientation::RightBottom:
+        return {true, true};
+    case Orientation::BottomLeft:
+    case Orientation::RightTop:
+        return {false, true};
+    }
+    return {};
+}
+
+} // namespace
+
 QRect storedRegion(QSize stored, Orientation orientation, QRect wanted)
 {
     const QRect part = uprightPart(stored, orientation, wanted);
@@ -64,27 +94,18 @@ QRect storedRegion(QSize stored, Orientation orientation, QRect wanted)
     const bool across = transposes(orientation);
     const QRect region(across ? QPoint(part.y(), part.x()) : part.topLeft(), uprightSize(part.size(), orientation));
     // ... then from the stored edge the upright left or top edge comes from.
-    bool fromRight = false, fromBottom = false;
-    switch (orientation) {
-    case Orientation::TopLeft:
-    case Orientation::LeftTop:
-        break;
-    case Orientation::TopRight:
-    case Orientation::LeftBottom:
-        fromRight = true;
-        break;
-    case Orientation::BottomRight:
-    case Orientation::RightBottom:
-        fromRight = fromBottom = true;
-        break;
-    case Orientation::BottomLeft:
-    case Orientation::RightTop:
-        fromBottom = true;
-        break;
-    }
-    return QRect(QPoint(fromRight ? stored.width() - region.x() - region.width() : region.x(),
-                        fromBottom ? stored.height() - region.y() - region.height() : region.y()),
+    const FarEdges from = farEdges(orientation);
+    return QRect(QPoint(from.right ? stored.width() - region.x() - region.width() : region.x(),
+                        from.bottom ? stored.height() - region.y() - region.height() : region.y()),
                  region.size());
+}
+
+QPoint uprightLead(QSize stored, Orientation orientation, int reduction)
+{
+    const auto missing = [reduction](int side) { return (reduction - side % reduction) % reduction; };
+    const FarEdges from = farEdges(orientation);
+    const QPoint lead(from.right ? missing(stored.width()) : 0, from.bottom ? missing(stored.height()) : 0);
+    return transposes(orientation) ? lead.transposed() : lead;
 }
 
 QImage upright(const QImage &region, Orientation orientation)

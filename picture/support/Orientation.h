@@ -40,6 +40,13 @@ QRect uprightPart(QSize stored, Orientation orientation, QRect wanted);
 // The part of the stored picture that becomes uprightPart() once upright.
 QRect storedRegion(QSize stored, Orientation orientation, QRect wanted);
 
+// Where the grid of a picture read at a reduction (each pixel standing for
+// `reduction` x `reduction` stored ones, the last row and column for what is
+// left) starts once upright, in the upright picture's pixels above and left
+// of its top-left: the short row or column comes first where the stored
+// right or bottom edge turns into the upright left or top.
+QPoint uprightLead(QSize stored, Orientation orientation, int reduction);
+
 // The region's pixels turned upright.
 QImage upright(const QImage &region, Orientation orientation);
 

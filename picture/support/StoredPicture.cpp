@@ -16,18 +16,18 @@ void StoredPicture::locate(QSize storedSize, Orientation storedOrientation, cons
 QString StoredPicture::allocate(QImage::Format format)
 {
     // The box's own size, or the whole picture read to be kept while it is
-    // shown, which the rule bounds by its own limit.
-    if (QString refusal = MemoryRule::pixels(region.width(), region.height(), MemoryRule::KeptPixels);
-        !refusal.isEmpty())
+    // shown or to be zoomed out, which the rule bounds by its own limit.
+    const QSize read = pixelSize();
+    if (QString refusal = MemoryRule::pixels(read.width(), read.height(), MemoryRule::KeptPixels); !refusal.isEmpty())
         return refusal;
-    pixels = QImage(region.size(), format);
+    pixels = QImage(read, format);
     return pixels.isNull() && !region.isEmpty() ? reasons::noMemory() : QString();
 }
 
 Loaded StoredPicture::shown(const QRect &wanted) const
 {
     Q_ASSERT(region == storedRegion(size, orientation, wanted));
-    Q_ASSERT(pixels.size() == region.size());
+    Q_ASSERT(pixels.size() == pixelSize());
     Loaded loaded;
     loaded.picture = upright(toSrgb(*this), orientation);
     loaded.part = uprightPart(size, orientation, wanted);

@@ -10,6 +10,7 @@
 #include <QSize>
 #include <QString>
 
+#include <limits>
 #include <memory>
 
 namespace picture {
@@ -31,10 +32,16 @@ enum class ColourModel {
 // Readers decode no more of the file than they must to fill `pixels`.
 struct StoredPicture
 {
+    // Asks for the whole picture, whatever its size.
+    static constexpr QRect Whole{0, 0, std::numeric_limits<int>::max(), std::numeric_limits<int>::max()};
+
     QSize size;                                        // the whole picture, as stored
     Orientation orientation = Orientation::TopLeft;   // how it turns upright
     QRect region;                                      // storedRegion(size, orientation, wanted)
-    QImage pixels;                                     // region.size() pixels of `region`
+    // Each pixel stands for reduction x reduction of the region's, the last
+    // row and column for what is left: a whole picture read at a reduced scale.
+    int reduction = 1;
+    QImage pixels;                                     // pixelSize() pixels of `region`
     ColourModel model = ColourModel::Rgb;
     QByteArray iccProfile;                             // embedded profile; empty means sRGB
     bool decodedWhole = false;                         // any region would have cost as much
@@ -45,10 +52,16 @@ struct StoredPicture
     // The picture's size and orientation, and the region that shows the
     // upright part `wanted` of it (see uprightPart()).
     void locate(QSize storedSize, Orientation storedOrientation, const QRect &wanted);
+    // The number of pixels the region is read in, across and down.
+    QSize pixelSize() const
+    {
+        return QSize((region.width() + reduction - 1) / reduction, (region.height() + reduction - 1) / reduction);
+    }
     // The region's pixels, left undefined; returns why they cannot be had.
     QString allocate(QImage::Format format = QImage::Format_ARGB32);
     // The region as the program shows it: upright and in sRGB, `wanted`
-    // being what locate() was given.
+    // being what locate() was given; `part` and `whole` in the picture's own
+    // pixels, even where `picture` is reduced.
     Loaded shown(const QRect &wanted) const;
 };
 

@@ -158,6 +158,46 @@ private slots:
         QCOMPARE(reference::difference(loaded.picture, want, 0), QString());
     }
 
+    // The whole picture at a reduced scale, as djpeg decodes it at that
+    // scale: libjpeg rounds each side up, and reduces at most eightfold.
+    void reads_reduced_as_djpeg_does_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<int>("asked");
+        QTest::addColumn<int>("reduction");
+        QTest::addColumn<QSize>("size");  // of 301 x 203 pixels
+
+        const QString base = m_files.write("odd.png", encode(pattern(QSize(301, 203)), "png"));
+        const QString subsampled = made("odd420.jpg", {base, "-quality", "92", "-sampling-factor", "2x2"});
+        const QString full = made("odd444.jpg", {base, "-quality", "92", "-sampling-factor", "1x1"});
+        QTest::newRow("a half, colour subsampled") << subsampled << 2 << 2 << QSize(151, 102);
+        QTest::newRow("a quarter, full colour") << full << 4 << 4 << QSize(76, 51);
+        QTest::newRow("an eighth") << subsampled << 8 << 8 << QSize(38, 26);
+        QTest::newRow("a sixteenth asked, an eighth given") << subsampled << 16 << 8 << QSize(38, 26);
+        QTest::newRow("progressive, an eighth")
+            << made("odd-progressive.jpg", {subsampled, "-interlace", "JPEG"}) << 8 << 8 << QSize(38, 26);
+    }
+
+    void reads_reduced_as_djpeg_does()
+    {
+        QFETCH(QString, path);
+        QFETCH(int, asked);
+        QFETCH(int, reduction);
+        QFETCH(QSize, size);
+        const QString decoded = m_files.path("djpeg-reduced.ppm");
+        reference::run("djpeg", {"-scale", QStringLiteral("1/%1").arg(reduction), "-outfile", decoded, path});
+        const QImage want = reference::magick(decoded, QRect(QPoint(0, 0), size));
+
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        picture::StoredPicture stored;
+        QCOMPARE(picture::readJpegReduced(file, asked, stored), QString());
+        QCOMPARE(stored.reduction, reduction);
+        QCOMPARE(stored.size, QSize(301, 203));
+        QCOMPARE(stored.pixels.size(), size);
+        QCOMPARE(reference::difference(stored.pixels, want, 0), QString());
+    }
+
     void refuses_damaged_files_data()
     {
         QTest::addColumn<QString>("path");

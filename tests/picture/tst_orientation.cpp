@@ -120,6 +120,32 @@ private slots:
         QCOMPARE(picture::uprightPart(QSize(4, 3), picture::orientationFromTag(tag), wanted), part);
     }
 
+    // A picture read a quarter the size (each pixel for 4 x 4 stored ones) of
+    // 5 x 6 stored pixels has a short last column of 1 and row of 2: 3
+    // columns and 2 rows short of the grid. Once upright, that shortfall is
+    // before the first pixel wherever the stored right or bottom edge turns
+    // into the upright left or top.
+    void reduced_grid_starts_where_the_short_edge_turns_data()
+    {
+        QTest::addColumn<int>("tag");
+        QTest::addColumn<QPoint>("lead");
+        QTest::newRow("1 as stored") << 1 << QPoint(0, 0);
+        QTest::newRow("2 mirrored: the short column on the left") << 2 << QPoint(3, 0);
+        QTest::newRow("3 half turn: short column and row first") << 3 << QPoint(3, 2);
+        QTest::newRow("4 upside down: the short row on top") << 4 << QPoint(0, 2);
+        QTest::newRow("5 transposed") << 5 << QPoint(0, 0);
+        QTest::newRow("6 quarter clockwise: the short row on the left") << 6 << QPoint(2, 0);
+        QTest::newRow("7 transverse: short row on the left, column on top") << 7 << QPoint(2, 3);
+        QTest::newRow("8 quarter anticlockwise: the short column on top") << 8 << QPoint(0, 3);
+    }
+
+    void reduced_grid_starts_where_the_short_edge_turns()
+    {
+        QFETCH(int, tag);
+        QFETCH(QPoint, lead);
+        QCOMPARE(picture::uprightLead(QSize(5, 6), picture::orientationFromTag(tag), 4), lead);
+    }
+
     void tag_values_data()
     {
         QTest::addColumn<int>("tag");

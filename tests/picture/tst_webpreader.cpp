@@ -6,6 +6,7 @@
 #include "Reference.h"
 #include "TestProfiles.h"
 
+#include <QFile>
 #include <QTest>
 #include <QtEndian>
 
@@ -48,6 +49,8 @@ private slots:
     void matchesReference();
     void loadsUprightInSrgb_data();
     void loadsUprightInSrgb();
+    void readsReducedAsScaled_data();
+    void readsReducedAsScaled();
     void refuses_data();
     void refuses();
 };
@@ -154,6 +157,47 @@ void TestWebpReader::loadsUprightInSrgb()
     const QImage expected = magick(m_files.path(file), QRect(QPoint(0, 0), Shown), options);
     QVERIFY(!expected.isNull());
     QCOMPARE(difference(loaded.picture, expected, tolerance, tolerance), QString());
+}
+
+void TestWebpReader::readsReducedAsScaled_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<int>("asked");
+    QTest::addColumn<int>("reduction");  // 1: none, and no pixels
+
+    const QStringList lossless{"-define", "webp:lossless=true"};
+    make("lossless-304.webp", QStringList{"-resize", "304x200!"} + lossless);
+    QTest::newRow("lossless, an eighth") << "lossless-304.webp" << 8 << 8;
+    make("lossless-300.webp", lossless);
+    QTest::newRow("lossless, an eighth asked, a quarter dividing 300 x 200") << "lossless-300.webp" << 8 << 4;
+    make("lossless-301.webp", QStringList{"-resize", "301x200!"} + lossless);
+    QTest::newRow("no reduction divides 301") << "lossless-301.webp" << 8 << 1;
+    // libwebp would weigh colours by their opacity coarsely or not at all.
+    QTest::newRow("lossless with alpha") << "lossless-alpha-exif3.webp" << 2 << 1;
+    QTest::newRow("lossy with alpha") << "lossy-alpha.webp" << 2 << 1;
+}
+
+// The whole picture at a reduced scale: within a level of ImageMagick's
+// average of the full decode over each reduction x reduction square.
+void TestWebpReader::readsReducedAsScaled()
+{
+    QFETCH(QString, file);
+    QFETCH(int, asked);
+    QFETCH(int, reduction);
+
+    QFile input(m_files.path(file));
+    QVERIFY(input.open(QIODevice::ReadOnly));
+    StoredPicture stored;
+    QCOMPARE(readWebpReduced(input, asked, stored), QString());
+    QCOMPARE(stored.reduction, reduction);
+    if (reduction == 1) {
+        QVERIFY(stored.pixels.isNull());
+        return;
+    }
+    const QSize size = stored.size / reduction;
+    const QImage expected = magick(m_files.path(file), QRect(QPoint(0, 0), size),
+                                   {"-scale", QStringLiteral("%1x%2!").arg(size.width()).arg(size.height())});
+    QCOMPARE(difference(stored.pixels, expected, 1), QString());
 }
 
 void TestWebpReader::refuses_data()
