@@ -10,8 +10,14 @@ BUILD_DIR="${BUILD_DIR:-$ROOT/build}"
 # Shorter translation blocks: one of dav1d's hand-written blocks, reached by
 # an exporter's AVIF among the HEIF tests' samples, exhausts valgrind 3.19's
 # scratch space at the default of 50 instructions and stops valgrind itself.
+#
+# libjpeg-turbo's SSE2 code for a reduced decode (a quarter, full colour)
+# leaves lanes that valgrind cannot follow through its packing instructions,
+# and it reports the pixels as never written; with the library's own C code,
+# which JSIMD_FORCENONE selects, the same reads are clean, and the tests
+# compare either way's pixels with djpeg's exactly.
 run() {
-  QT_QPA_PLATFORM=offscreen valgrind --quiet --error-exitcode=3 --vex-guest-max-insns=25 \
+  JSIMD_FORCENONE=1 QT_QPA_PLATFORM=offscreen valgrind --quiet --error-exitcode=3 --vex-guest-max-insns=25 \
     --suppressions="$ROOT/cmake/sanitizers/valgrind.supp" "$@"
 }
 run "$BUILD_DIR/tests/picture/tst_pictureloader" loads_each_format refuses_bad_files truncated_files
