@@ -71,7 +71,8 @@ Loaded load(const QString &path, const QRect &wanted, const std::atomic<bool> *s
 // 8-bit values. Read at a reduced scale where the format decodes so and the
 // averages stay within a level of the full decode's, else at full size a
 // band of rows at a time, so that a picture too large to keep is still
-// averaged in bounded memory.
+// averaged in bounded memory; refused where such a view would cover more
+// pixels than a reader decodes whole for one part.
 Loaded load(const QString &path, const QRect &wanted, const std::atomic<bool> *stop, const ZoomedOut &zoom);
 
 // The top-left corner of at most `shownArea`.

@@ -3,6 +3,7 @@
 #include "DecodedFile.h"
 #include "FileFormat.h"
 #include "MemoryRule.h"
+#include "Reasons.h"
 #include "StoppableFile.h"
 #include "ZoomedRead.h"
 
@@ -122,6 +123,11 @@ Loaded load(const QString &path, const QRect &wanted, const std::atomic<bool> *s
             return zoomedFromReduced(stored, wanted, zoom);
     }
     file.close();
+    // Every pixel covered is read and averaged, a band at a time: a view may
+    // cover no more than a reader may decode whole to give one part.
+    const QRect cover = zoomedCover(wanted, zoom);
+    if (QString reason = MemoryRule::pixels(cover.width(), cover.height()); !reason.isEmpty())
+        return refused(path, reasons::tooManyToAverage(cover.width(), cover.height(), MemoryRule::WholePixels));
     // A picture that could be kept whole is read in one band, as it would
     // be kept.
     return zoomedRead([&](const QRect &band) { return load(path, band, stop); }, wanted, zoom,

@@ -20,6 +20,11 @@ QRect scaledPart(const QRect &wanted, const ZoomedOut &zoom)
 
 } // namespace
 
+QRect zoomedCover(const QRect &wanted, const ZoomedOut &zoom)
+{
+    return AreaAverage(zoom.whole, zoom.scaled, scaledPart(wanted, zoom)).needed();
+}
+
 Loaded zoomedRead(const std::function<Loaded(const QRect &)> &read, const QRect &wanted, const ZoomedOut &zoom,
                   qint64 bandPixels)
 {

@@ -7,6 +7,10 @@
 
 namespace picture {
 
+// The pixels of the upright picture at its own size that the zoomed-out part
+// `wanted` covers, wholly or in part.
+QRect zoomedCover(const QRect &wanted, const ZoomedOut &zoom);
+
 // The zoomed-out part `wanted`, from `read`, which gives parts of the upright
 // picture at its own size: read a band of rows at a time, each of at most
 // `bandPixels`, and averaged as it comes. Refused as `read` refuses a band;

@@ -33,6 +33,14 @@ QString tooLarge(qint64 width, qint64 height, qint64 limit)
         .arg(double(limit) / 1e6, 0, 'g', 4);
 }
 
+QString tooManyToAverage(qint64 width, qint64 height, qint64 limit)
+{
+    return QStringLiteral("zoomed out this far, the box would show the average of %1 of it, more than the %2 "
+                          "megapixels this program reads from a file for one view. Zoom in to see it.")
+        .arg(sizeOf(width, height))
+        .arg(double(limit) / 1e6, 0, 'g', 4);
+}
+
 QString tooLong(qint64 width, qint64 height, qint64 sideLimit)
 {
     return QStringLiteral("the picture is %1, longer than the %2 pixels a side this program opens of such a "

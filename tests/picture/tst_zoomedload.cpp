@@ -203,6 +203,43 @@ private slots:
         QVERIFY2(reducedKiB >= 0 && reducedKiB + fullKiB / 2 < bandKiB,
                  qPrintable(QStringLiteral("%1 KiB reduced, %2 KiB in bands").arg(reducedKiB).arg(bandKiB)));
     }
+
+    // A run-length BMP whose header claims 12552 x 197121 pixels, which its
+    // data leaves transparent at once, as fuzzing found. Every pixel a view covers is read and
+    // averaged, a band at a time, each band decoded from the file's start, so
+    // a view may cover no more than the 100 megapixels a reader decodes whole
+    // for one part: beyond that it is refused before anything is read.
+    // Covered: 181 x 12552 / 196 = 11591.3 and 149 x 197121 / 3080 = 9536.05
+    // pixels at 1/64, rounded out; 149 x 197121 / 1540 = 19072.1 rows at 1/128.
+    void a_view_covers_no_more_than_a_whole_decode_data()
+    {
+        QTest::addColumn<QSize>("scaled");
+        QTest::addColumn<QString>("covered");  // as the refusal gives it; empty where the view is shown
+        QTest::newRow("1/32, 27.6 megapixels covered") << QSize(392, 6160) << QString();
+        QTest::newRow("1/64, just over") << QSize(196, 3080) << QStringLiteral("11592 \u00D7 9537 pixels (110.6 megapixels)");
+        QTest::newRow("1/128") << QSize(98, 1540) << QStringLiteral("12552 \u00D7 19073 pixels (239.4 megapixels)");
+    }
+
+    void a_view_covers_no_more_than_a_whole_decode()
+    {
+        QFETCH(QSize, scaled);
+        QFETCH(QString, covered);
+        const QString path = m_files.write("claims.bmp", rle8Bmp(QSize(12552, 197121), QByteArray("\0\1", 2)));
+        const picture::Loaded opened = picture::load(path, QRect(QPoint(0, 0), Shown));
+        QCOMPARE(opened.error, QString());
+        QCOMPARE(opened.whole, QSize(12552, 197121));
+
+        const picture::Loaded zoomed = picture::load(path, QRect(QPoint(0, 0), Shown), nullptr, {opened.whole, scaled});
+        if (covered.isEmpty()) {
+            QCOMPARE(zoomed.error, QString());
+            QCOMPARE(zoomed.picture.size(), Shown.boundedTo(scaled));
+        } else {
+            QVERIFY(zoomed.picture.isNull());
+            QVERIFY2(zoomed.error.contains(path) && zoomed.error.contains(covered)
+                         && zoomed.error.contains(QStringLiteral("more than the 100 megapixels")),
+                     qPrintable(zoomed.error));
+        }
+    }
 };
 
 QTEST_MAIN(TestZoomedLoad)
