@@ -204,8 +204,8 @@ private slots:
         act(w, QStringLiteral("PgDown"));
         const QRgb pointed = shown(w).pixel(pointer);
         const QString at = QStringLiteral("%1 %2").arg(pointer.x()).arg(pointer.y());
-        for (const QString &step : {"in", "in", "in", "in", "out", "out", "out", "out"}) {
-            act(w, step + ' ' + at);
+        for (const char *step : {"in", "in", "in", "in", "out", "out", "out", "out"}) {
+            act(w, QString::fromLatin1(step) + ' ' + at);
             QCOMPARE(shown(w).pixel(pointer), pointed);
         }
         QVERIFY2(description(w).startsWith("1:1, "), qPrintable(description(w)));
