@@ -20,6 +20,12 @@ QString run(const QString &program, const QStringList &arguments, QByteArray *ou
     return QString::fromLocal8Bit(process.readAllStandardError());
 }
 
+QString convert(const QString &from, const QStringList &options, const QString &to)
+{
+    run(QStringLiteral("convert"), QStringList{from} + options + QStringList{to});
+    return to;
+}
+
 QImage magick(const QString &path, QRect region, const QStringList &options)
 {
     const QString crop = QStringLiteral("%1x%2+%3+%4").arg(region.width()).arg(region.height()).arg(region.x()).arg(region.y());

@@ -15,6 +15,9 @@ namespace reference {
 // cannot start stops the test program.
 QString run(const QString &program, const QStringList &arguments, QByteArray *output = nullptr);
 
+// `to`, made by ImageMagick from `from` with `options` between them.
+QString convert(const QString &from, const QStringList &options, const QString &to);
+
 // ImageMagick's decode of `region` of the file's first picture after
 // `options` (such as -auto-orient, or -profile to sRGB), as straight-alpha
 // ARGB32 in sRGB, its 16-bit samples rounded to the nearest 8-bit level; the

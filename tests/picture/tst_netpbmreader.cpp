@@ -43,9 +43,7 @@ class TestNetpbmReader : public QObject
 
     QString made(const QString &name, const QString &from, const QStringList &options)
     {
-        const QString path = m_files.path(name);
-        reference::run("convert", QStringList{from} + options + QStringList{path});
-        return path;
+        return reference::convert(from, options, m_files.path(name));
     }
 
 private slots:

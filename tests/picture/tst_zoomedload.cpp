@@ -76,9 +76,7 @@ class TestZoomedLoad : public QObject
 
     QString converted(const QString &from, const QString &name, const QStringList &options)
     {
-        const QString path = m_files.path(name);
-        reference::run("convert", QStringList{from} + options + QStringList{path});
-        return path;
+        return reference::convert(from, options, m_files.path(name));
     }
 
 private slots:
