@@ -92,7 +92,7 @@ int main(int argc, char *argv[])
             return until([&] { return arrived > before || !error.isEmpty(); });
         };
         const double notch1 = move(QPoint(0, 60));
-        const double keptAt = until([&] { return shown->wholeAtHand(); }) < 0 ? -1 : sinceOpen.nsecsElapsed() / 1e6;
+        const double keptAt = until([&] { return shown->wholeKept(); }) < 0 ? -1 : sinceOpen.nsecsElapsed() / 1e6;
         const double growth = (bench::statusKiB("VmHWM") - before) / 1024.0;
         const double notch2 = move(QPoint(0, 120));
         const double end = move(QPoint(shown->whole().width(), shown->whole().height()));

@@ -101,7 +101,7 @@ int main(int argc, char *argv[])
     QElapsedTimer sinceOpen;
     sinceOpen.start();
     const double openMs = timeToShown(picture, [&] { picture.open(args.path); });
-    if (openMs < 0 || !waitUntil([&] { return picture.wholeAtHand() && !picture.busy(); })) {
+    if (openMs < 0 || !waitUntil([&] { return picture.wholeKept() && !picture.busy(); })) {
         std::fprintf(stderr, "%s: %s\n", qPrintable(args.path), qPrintable(error));
         return 1;
     }

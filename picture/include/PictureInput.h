@@ -44,7 +44,7 @@ struct Loaded
 // after, in the decoder's own form (a progressive JPEG's coefficients, a HEIF
 // decoder's frame, an interlaced PNG's rows): it gives any part as load()
 // would give it from the file, at the cost of that part's own conversion.
-// Used by one thread at a time.
+// Parts may be asked for from several threads: they are given one at a time.
 class Decoded
 {
 public:
@@ -52,8 +52,6 @@ public:
     // As load(path, wanted), without `decoded`; read from the file where the
     // decode cannot give it.
     virtual Loaded part(const QRect &wanted) = 0;
-    // As load(path, wanted, stop, zoom).
-    virtual Loaded part(const QRect &wanted, const ZoomedOut &zoom, const std::atomic<bool> *stop) = 0;
     // The memory it holds, in bytes.
     virtual qint64 bytes() const = 0;
 };
@@ -94,7 +92,7 @@ namespace picture {
 // What the program and this library must agree on: the functions below and
 // Loaded. Raised with every change to them, so that a program never calls a
 // library built from other sources than its own.
-constexpr int InterfaceVersion = 7;
+constexpr int InterfaceVersion = 8;
 
 } // namespace picture
 

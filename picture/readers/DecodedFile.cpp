@@ -1,8 +1,5 @@
 #include "DecodedFile.h"
 
-#include "MemoryRule.h"
-#include "ZoomedRead.h"
-
 namespace picture {
 
 DecodedFile::DecodedFile(const QString &path, const StoredPicture &stored)
@@ -14,6 +11,7 @@ DecodedFile::DecodedFile(const QString &path, const StoredPicture &stored)
 
 Loaded DecodedFile::part(const QRect &wanted)
 {
+    const std::lock_guard giving(m_giving);
     StoredPicture stored = m_stored;
     stored.locate(stored.size, stored.orientation, wanted);
     if (stored.decode->read(stored).isEmpty())
@@ -24,22 +22,6 @@ Loaded DecodedFile::part(const QRect &wanted)
     Loaded loaded = load(m_path, wanted);
     loaded.decoded.reset();
     return loaded;
-}
-
-// Each band costs only its own conversion, so small bands keep what is held
-// beside the decode within the program's own share: a million pixels, 4 MiB.
-Loaded DecodedFile::part(const QRect &wanted, const ZoomedOut &zoom, const std::atomic<bool> *stop)
-{
-    return zoomedRead(
-        [&](const QRect &band) {
-            if (stop && *stop) {
-                Loaded stopped;
-                stopped.error = refusal(m_path, QStringLiteral("reading it was stopped."));
-                return stopped;
-            }
-            return part(band);
-        },
-        wanted, zoom, MemoryRule::OwnUse / 8);
 }
 
 } // namespace picture

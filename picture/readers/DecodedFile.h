@@ -3,6 +3,8 @@
 #include "PictureInput.h"
 #include "StoredPicture.h"
 
+#include <mutex>
+
 namespace picture {
 
 // The whole decode a reader gave back with a file's corner, with what it told of the picture
@@ -14,11 +16,12 @@ public:
     DecodedFile(const QString &path, const StoredPicture &stored);
 
     Loaded part(const QRect &wanted) override;
-    Loaded part(const QRect &wanted, const ZoomedOut &zoom, const std::atomic<bool> *stop) override;
     qint64 bytes() const override { return m_stored.decode->bytes(); }
 
 private:
     QString m_path;
+    // A decoder's state moves with each part it gives (libjpeg's output pass).
+    std::mutex m_giving;
     StoredPicture m_stored;  // without pixels
 };
 

@@ -27,6 +27,27 @@ QImage magnified(const QImage &source, int times, QPoint offset, QSize size)
     return to;
 }
 
+// The whole picture, converted from a reader's decode a band of rows at a
+// time: a move from the decode waits for one band at most, and the builder
+// holds no more than a band beside the whole. Null where a band fails.
+QImage converted(picture::Decoded &decoded, QSize whole, const std::atomic<bool> &stop)
+{
+    QImage picture(whole, QImage::Format_ARGB32);
+    if (picture.isNull())
+        return {};
+    const int bandRows = std::max(1, int(picture::MemoryRule::OwnUse / 8 / whole.width()));
+    for (int top = 0; top < whole.height() && !stop; top += bandRows) {
+        const QRect band(0, top, whole.width(), std::min(bandRows, whole.height() - top));
+        const picture::Loaded loaded = decoded.part(band);
+        if (!loaded.error.isEmpty() || loaded.whole != whole || loaded.part != band)
+            return {};
+        const QImage rows = loaded.picture.convertToFormat(QImage::Format_ARGB32);
+        for (int y = 0; y < band.height(); ++y)
+            std::copy_n(rows.constScanLine(y), rows.bytesPerLine(), picture.scanLine(top + y));
+    }
+    return picture;
+}
+
 } // namespace
 
 ShownPicture::ShownPicture(QSize shownArea, qint64 keptPixels, QObject *parent)
@@ -152,8 +173,10 @@ void ShownPicture::request(const View &view)
         const bool atHand = !wholeImage().isNull();
         if (atHand && !view.zoom.zoomedOut())
             show(view, QImage());
-        else if (atHand || (view.zoom.zoomedOut() && m_decoded))
+        else if (atHand)
             average(view);
+        else if (m_decoded && !view.zoom.zoomedOut())
+            readPart(view);
         // A move that would read the file while the whole is read waits for
         // the whole where the reader decodes the whole for any part, and so
         // does a zoom out, which covers much of the picture: reading it
@@ -199,8 +222,7 @@ void ShownPicture::average(const View &view)
 {
     const Stop stop = m_moving = std::make_shared<std::atomic<bool>>(false);
     const picture::ZoomedOut zoom{m_whole, view.zoom.scaled(m_whole, m_shownArea)};
-    m_reader.start([this, image = wholeImage(), decoded = m_decoded, path = m_path, view, zoom,
-                    stop]() -> Worker::Result {
+    m_reader.start([this, image = wholeImage(), path = m_path, view, zoom, stop]() -> Worker::Result {
         picture::Loaded loaded;
         if (!image.isNull()) {
             picture::AreaAverage average(zoom.whole, zoom.scaled, view.part);
@@ -212,8 +234,6 @@ void ShownPicture::average(const View &view)
                         QPoint(0, rows.top()));
             loaded.picture = average.result();
             loaded.whole = zoom.whole;
-        } else if (decoded) {
-            loaded = decoded->part(view.part, zoom, stop.get());
         } else {
             loaded = PictureInputModule::load(path, view.part, stop.get(), &zoom);
         }
@@ -250,12 +270,12 @@ void ShownPicture::arrived(const View &view, picture::Loaded loaded)
 
 void ShownPicture::keep()
 {
-    if (m_path.isEmpty() || !movable() || m_decoded || qint64(m_whole.width()) * m_whole.height() > m_keptPixels)
+    if (m_path.isEmpty() || !movable() || qint64(m_whole.width()) * m_whole.height() > m_keptPixels)
         return;
     // A reader that decodes the whole picture for any part would, read at
     // once, decode it a second time for every such picture shown, moved or
-    // not: its whole is read at the first move.
-    if (m_decodedWhole)
+    // not: unless it gave its decode, its whole is read at the first move.
+    if (m_decodedWhole && !m_decoded)
         m_buildAtFirstMove = true;
     else
         build();
@@ -264,15 +284,19 @@ void ShownPicture::keep()
 void ShownPicture::build()
 {
     const Stop stop = m_building = std::make_shared<std::atomic<bool>>(false);
-    m_builder.start([this, path = m_path, whole = m_whole, stop]() -> Worker::Result {
-        const QRect all(QPoint(0, 0), whole);
+    m_builder.start([this, path = m_path, decoded = m_decoded, whole = m_whole, stop]() -> Worker::Result {
         // A read queued behind one that was stopped costs nothing once it is stopped too.
-        picture::Loaded loaded = *stop ? picture::Loaded() : PictureInputModule::load(path, all, stop.get());
         if (*stop)
             return [] {};
+        const QRect all(QPoint(0, 0), whole);
         QImage picture;
-        if (loaded.error.isEmpty() && loaded.whole == whole && loaded.part == all)
+        if (decoded)
+            picture = converted(*decoded, whole, *stop);
+        else if (picture::Loaded loaded = PictureInputModule::load(path, all, stop.get());
+                 loaded.error.isEmpty() && loaded.whole == whole && loaded.part == all)
             picture = loaded.picture;
+        if (*stop)
+            return [] {};
         return [this, stop, picture] {
             if (stop == m_building)
                 built(picture);
@@ -283,8 +307,11 @@ void ShownPicture::build()
 void ShownPicture::built(const QImage &whole)
 {
     m_building.reset();
-    // Read once: where that failed, moves read their parts from the file.
+    // Read once: where that failed, moves read their parts from the file,
+    // or from the decode, which is otherwise no longer needed.
     m_kept = whole;
+    if (!m_kept.isNull())
+        m_decoded.reset();
     if (!m_moveAfterBuild)
         return;
     const View view = *std::exchange(m_moveAfterBuild, std::nullopt);

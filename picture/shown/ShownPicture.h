@@ -33,9 +33,11 @@
 // it is read: the builder reads it once the corner is shown, and until then a
 // move reads its part from the file on the reader. A reader that decodes the
 // whole picture for any part gives that decode with the corner (a progressive
-// JPEG's coefficients, a HEIF frame, an interlaced PNG's rows), and moves
-// convert their parts from it; where it did not, the whole is read at the
-// first move, which waits for it rather than decode the whole once per move.
+// JPEG's coefficients, a HEIF frame, an interlaced PNG's rows): the builder
+// converts the whole from it, moves meanwhile convert their parts from it,
+// and it is dropped once the whole is kept. Where the reader gave none, the
+// whole is read at the first move, which waits for it rather than decode the
+// whole once per move.
 class ShownPicture : public QObject
 {
     Q_OBJECT
@@ -85,6 +87,8 @@ public:
 
     // A move copies or converts its part from memory, with no file read.
     bool wholeAtHand() const;
+    // The whole upright picture is in memory: moves copy, and zooms average, from it.
+    bool wholeKept() const { return !wholeImage().isNull(); }
     // What is kept of the picture, in bytes.
     qint64 keptBytes() const;
 
@@ -147,7 +151,7 @@ private:
     View m_shownView; // the view on screen, which a failed request leaves
     Stamp m_stamp{};
     bool m_decodedWhole = false;  // the file's reader decodes it whole for any part
-    std::shared_ptr<picture::Decoded> m_decoded;  // the reader's whole decode, while the file is unchanged
+    std::shared_ptr<picture::Decoded> m_decoded;  // the reader's whole decode, until the whole is kept from it
     QImage m_kept;    // the whole file, once read and while it is unchanged
     bool m_buildAtFirstMove = false;
     // The tasks under way, each with the flag that stops it.

@@ -38,8 +38,8 @@ public:
     // (a 6000 x 4000 photo): a move then copies instead of reading the file
     // again. It is asked only once the picture's corner has opened, so the
     // file has shown that its picture is there. A picture its reader decodes
-    // whole for any part keeps that decode instead, which opening held anyway
-    // (a progressive JPEG's coefficients, a HEIF decoder's frames, an
+    // whole for any part is converted from that decode, which opening held
+    // anyway (a progressive JPEG's coefficients, a HEIF decoder's frames, an
     // interlaced PNG's rows, each row taken as its data arrives).
     static constexpr qint64 KeptPixels = 24'000'000;
     static constexpr qint64 KeptBytes = 4 * KeptPixels;

@@ -126,7 +126,7 @@ private slots:
         QCOMPARE(opening.error, QString());
         QCOMPARE(reference::difference(opening.picture, decodedWhole.copy(QRect(QPoint(0, 0), Shown)), 0), QString());
         // Such a picture is not decoded a second time: its reader's decode
-        // is kept, or it is read whole when a move first asks for it.
+        // is at hand at once, or it is read whole when a move first asks for it.
         if (whole)
             QCOMPARE(shown.wholeAtHand(), kept && decodeKept);
         QCOMPARE(shown.whole(), Size);
@@ -150,7 +150,12 @@ private slots:
                 QCOMPARE(reference::difference(move.picture, decodedWhole.copy(QRect(lands, Shown)), 0), QString());
             }
         }
-        QVERIFY(!kept || shown.wholeAtHand());
+        // Kept, every picture ends as its whole upright picture, in place of
+        // any decode its reader gave.
+        if (kept) {
+            QTRY_VERIFY(shown.wholeKept());
+            QCOMPARE(shown.keptBytes(), qint64(Size.width()) * Size.height() * 4);
+        }
     }
 
     void zooms_average_what_the_file_holds_data() { moves_show_what_the_file_holds_there_data(); }
