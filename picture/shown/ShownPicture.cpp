@@ -35,7 +35,7 @@ QImage converted(picture::Decoded &decoded, QSize whole, const std::atomic<bool>
     QImage picture(whole, QImage::Format_ARGB32);
     if (picture.isNull())
         return {};
-    const int bandRows = std::max(1, int(picture::MemoryRule::OwnUse / 8 / whole.width()));
+    const int bandRows = std::max(1, int(picture::MemoryRule::OwnUse / 32 / whole.width()));
     for (int top = 0; top < whole.height() && !stop; top += bandRows) {
         const QRect band(0, top, whole.width(), std::min(bandRows, whole.height() - top));
         const picture::Loaded loaded = decoded.part(band);
