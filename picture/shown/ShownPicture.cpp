@@ -1,6 +1,7 @@
 #include "ShownPicture.h"
 
 #include "AreaAverage.h"
+#include "LargeImage.h"
 #include "PictureInputModule.h"
 
 #include <QFile>
@@ -32,7 +33,7 @@ QImage magnified(const QImage &source, int times, QPoint offset, QSize size)
 // holds no more than a band beside the whole. Null where a band fails.
 QImage converted(picture::Decoded &decoded, QSize whole, const std::atomic<bool> &stop)
 {
-    QImage picture(whole, QImage::Format_ARGB32);
+    QImage picture = picture::largeImage(whole, QImage::Format_ARGB32);
     if (picture.isNull())
         return {};
     const int bandRows = std::max(1, int(picture::MemoryRule::OwnUse / 32 / whole.width()));

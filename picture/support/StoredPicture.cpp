@@ -1,6 +1,7 @@
 #include "StoredPicture.h"
 
 #include "ColourProfile.h"
+#include "LargeImage.h"
 #include "MemoryRule.h"
 #include "Reasons.h"
 
@@ -20,7 +21,7 @@ QString StoredPicture::allocate(QImage::Format format)
     const QSize read = pixelSize();
     if (QString refusal = MemoryRule::pixels(read.width(), read.height(), MemoryRule::KeptPixels); !refusal.isEmpty())
         return refusal;
-    pixels = QImage(read, format);
+    pixels = largeImage(read, format);
     return pixels.isNull() && !region.isEmpty() ? reasons::noMemory() : QString();
 }
 
