@@ -329,6 +329,8 @@ QString readSamples(TIFF *tif, Session &session, const Layout &layout, const QRe
 
 quint8 toByte(quint32 value, quint32 max)
 {
+    if (max == 255)
+        return quint8(value);
     return quint8((value * 255 + max / 2) / max);
 }
 
