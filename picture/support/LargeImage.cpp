@@ -1,42 +1,33 @@
 #include "LargeImage.h"
 
 #include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstdint>
 
 namespace picture {
 
 namespace {
 
-// Smaller images are malloc's to reuse.
-constexpr size_t LeastMapped = 4 * 1024 * 1024;
-
-struct Mapping
-{
-    void *data;
-    size_t bytes;
-};
-
-void unmap(void *info)
-{
-    auto *mapping = static_cast<Mapping *>(info);
-    munmap(mapping->data, mapping->bytes);
-    delete mapping;
-}
+// Smaller images take malloc's reused pages.
+constexpr qsizetype LeastAdvised = 4 * 1024 * 1024;
 
 } // namespace
 
 QImage largeImage(QSize size, QImage::Format format)
 {
-    // QImage's own line length: whole 32-bit words.
-    const qsizetype bytesPerLine = (qsizetype(size.width()) * QImage::toPixelFormat(format).bitsPerPixel() + 31) / 32 * 4;
-    const size_t bytes = size_t(bytesPerLine) * size_t(size.height());
-    if (bytes < LeastMapped)
-        return QImage(size, format);
-    void *data = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (data == MAP_FAILED)
-        return {};
-    madvise(data, bytes, MADV_HUGEPAGE);
-    return QImage(static_cast<uchar *>(data), size.width(), size.height(), bytesPerLine, format, unmap,
-                  new Mapping{data, bytes});
+    // QImage leaves its pixels untouched, and malloc maps a block this large
+    // afresh: the advice comes before any page of it is touched. It covers
+    // the whole pages within the block, not the one malloc keeps its header on.
+    QImage image(size, format);
+    if (image.sizeInBytes() >= LeastAdvised) {
+        const auto page = std::uintptr_t(sysconf(_SC_PAGESIZE));
+        const auto start = std::uintptr_t(image.bits());
+        const std::uintptr_t first = (start + page - 1) / page * page;
+        const std::uintptr_t end = (start + std::uintptr_t(image.sizeInBytes())) / page * page;
+        madvise(reinterpret_cast<void *>(first), end - first, MADV_HUGEPAGE);
+    }
+    return image;
 }
 
 } // namespace picture
