@@ -1,6 +1,7 @@
 // The path a picked file takes: its bytes, loaded with the program's limits,
 // shown in the source box, separated into the planes and result boxes.
 #include "ChannelPlanes.h"
+#include "MemoryRule.h"
 #include "PictureBox.h"
 #include "PictureInput.h"
 #include "Separation.h"
@@ -82,8 +83,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
 
     // Zoomed out far enough that JPEG and WebP are read at a reduced scale,
-    // the middle of it as the box would show it.
-    const auto far = [](int side) { return std::max(1, int(std::lround(side / 128.0))); };
+    // the middle of it as the box would show it. A picture larger than the
+    // program keeps is zoomed to a half: that far out, its view may cover up
+    // to 100 megapixels, a third of a second's work in a Release build and
+    // over ten seconds under the sanitizers.
+    const bool kept = qint64(result.whole.width()) * result.whole.height() <= picture::MemoryRule::KeptPixels;
+    const auto far = [kept](int side) { return std::max(1, int(std::lround(side / (kept ? 128.0 : 2.0)))); };
     const picture::ZoomedOut zoom{result.whole, QSize(far(result.whole.width()), far(result.whole.height()))};
     const picture::Loaded zoomed =
         picture::load(path, QRect(QPoint(zoom.scaled.width() / 2, zoom.scaled.height() / 2), shown), nullptr, zoom);
