@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <thread>
+#include <utility>
 
 #include <sys/stat.h>
 
@@ -47,6 +49,37 @@ QImage converted(picture::Decoded &decoded, QSize whole, const std::atomic<bool>
             std::copy_n(rows.constScanLine(y), rows.bytesPerLine(), picture.scanLine(top + y));
     }
     return picture;
+}
+
+// The part `part` of `whole` zoomed out. Far out it averages most of the
+// picture, up to 96 MB that one processor reads from memory no faster than
+// about 5 GB/s here: the part's upper and lower rows are averaged side by
+// side, each on a processor of its own.
+QImage averaged(const QImage &whole, const picture::ZoomedOut &zoom, const QRect &part)
+{
+    const auto average = [&](const QRect &rows) {
+        picture::AreaAverage average(zoom.whole, zoom.scaled, rows);
+        const QRect needed = average.needed();
+        // The rows wanted, without a copy.
+        average.add(QImage(whole.constScanLine(needed.top()), whole.width(), needed.height(), whole.bytesPerLine(),
+                           QImage::Format_ARGB32),
+                    QPoint(0, needed.top()));
+        return average.result();
+    };
+    if (part.height() < 2)
+        return average(part);
+    const QRect upper(part.topLeft(), QSize(part.width(), part.height() / 2));
+    const QRect lower(QPoint(part.left(), upper.bottom() + 1), part.bottomRight());
+    QImage top, bottom;
+    {
+        const std::jthread other([&] { top = average(upper); });
+        bottom = average(lower);
+    }
+    QImage result(part.size(), QImage::Format_ARGB32);
+    for (const auto &[rows, from] : {std::pair(&top, 0), std::pair(&bottom, upper.height())})
+        for (int y = 0; y < rows->height(); ++y)
+            std::copy_n(rows->constScanLine(y), rows->bytesPerLine(), result.scanLine(from + y));
+    return result;
 }
 
 } // namespace
@@ -226,14 +259,7 @@ void ShownPicture::average(const View &view)
     m_reader.start([this, image = wholeImage(), path = m_path, view, zoom, stop]() -> Worker::Result {
         picture::Loaded loaded;
         if (!image.isNull()) {
-            picture::AreaAverage average(zoom.whole, zoom.scaled, view.part);
-            const QImage whole = image.convertToFormat(QImage::Format_ARGB32);
-            const QRect rows = average.needed();
-            // The rows wanted, without a copy.
-            average.add(QImage(whole.constScanLine(rows.top()), whole.width(), rows.height(), whole.bytesPerLine(),
-                               QImage::Format_ARGB32),
-                        QPoint(0, rows.top()));
-            loaded.picture = average.result();
+            loaded.picture = averaged(image.convertToFormat(QImage::Format_ARGB32), zoom, view.part);
             loaded.whole = zoom.whole;
         } else {
             loaded = PictureInputModule::load(path, view.part, stop.get(), &zoom);
