@@ -301,6 +301,14 @@ QString readSamples(TIFF *tif, Session &session, const Layout &layout, const QRe
                 for (quint32 y = top; y < end; ++y) {
                     const quint8 *row = buffer.data() + rowBytes * (y - y0);
                     quint16 *to = samples.data() + (size_t(y - top) * region.width() + (left - region.left())) * channels;
+                    // Bytes side by side, as nearly every TIFF holds them:
+                    // taken without asking each sample how it is stored.
+                    if (!layout.planar && layout.bits == 8) {
+                        const quint8 *from = row + quint64(left - x0) * layout.samples;
+                        for (quint32 x = left; x < right; ++x, to += channels, from += layout.samples)
+                            std::copy_n(from, channels, to);
+                        continue;
+                    }
                     for (quint32 x = left; x < right; ++x, to += channels) {
                         for (int c = layout.planar ? plane : 0; c < (layout.planar ? plane + 1 : channels); ++c) {
                             const quint64 at = layout.planar ? quint64(x - x0) : quint64(x - x0) * layout.samples + c;
@@ -439,9 +447,18 @@ QString readStoredSamples(TIFF *tif, Session &session, const Layout &layout, con
     std::optional<LabToSrgb> labToSrgb;
     if (lab)
         labToSrgb.emplace(tif, layout);
+    // Plain 8-bit RGB, with or without a straight alpha, needs no more than
+    // its samples put in order.
+    const bool plainRgb = kind.colours == 3 && !lab && !signBit && !kind.associated && !deep && max == 255;
     const auto band = [&](int first, int rows, const std::vector<quint16> &samples) {
         for (int y = 0; y < rows; ++y) {
             quint8 *line = out.pixels.scanLine(first + y);
+            if (plainRgb) {
+                const quint16 *s = samples.data() + size_t(y) * out.region.width() * channels;
+                for (int x = 0; x < out.region.width(); ++x, s += channels)
+                    reinterpret_cast<QRgb *>(line)[x] = qRgba(s[0], s[1], s[2], kind.alpha ? s[3] : 255);
+                continue;
+            }
             for (int x = 0; x < out.region.width(); ++x) {
                 const quint16 *s = samples.data() + (size_t(y) * out.region.width() + x) * channels;
                 if (cmyk) {

@@ -172,6 +172,9 @@ void TestTiffReader::kinds_data()
     QTest::newRow("planar grey with alpha")
         << Commands{{"convert", "%A", "-colorspace", "gray", "-depth", "8", "%T"}, {"tiffcp", "-p", "separate", "%T", "%1"}}
         << ColourModel::Grey << Orientation::TopLeft << 0 << noProfile << "%T";
+    QTest::newRow("unassociated alpha")
+        << Commands{{"convert", "%A", "-depth", "8", "-define", "tiff:alpha=unassociated", "%1"}}
+        << ColourModel::Rgb << Orientation::TopLeft << 0 << noProfile << "%1";
     // Premultiplied 8-bit samples cannot give back every unpremultiplied value exactly.
     QTest::newRow("associated alpha")
         << Commands{{"convert", "%A", "-depth", "8", "-define", "tiff:alpha=associated", "%1"}}
