@@ -290,11 +290,14 @@ QString outputRegion(Decoder &decoder, StoredPicture &out)
     decoder.row.resize(size_t(info.output_width) * 4);
     if (QString refusal = out.allocate(decoder.format); !refusal.isEmpty())
         return refusal;
+    // Rows as wide as the output go straight into the picture.
+    const bool inPlace = skipColumns == 0 && JDIMENSION(region.width()) == info.output_width;
     for (int y = 0; y < region.height(); ++y) {
-        JSAMPROW row = decoder.row.data();
+        JSAMPROW row = inPlace ? out.pixels.scanLine(y) : decoder.row.data();
         if (jpeg_read_scanlines(&info, &row, 1) != 1 || !reasonOf(decoder).isEmpty())
             return reasonOf(decoder).isEmpty() ? reasons::incomplete() : reasonOf(decoder);
-        std::memcpy(out.pixels.scanLine(y), row + 4 * skipColumns, size_t(region.width()) * 4);
+        if (!inPlace)
+            std::memcpy(out.pixels.scanLine(y), row + 4 * skipColumns, size_t(region.width()) * 4);
     }
     return {};
 }
