@@ -184,6 +184,10 @@ QByteArray profile(const HeifLibrary &lib, const heif_image_handle *handle)
 int scaled(qint64 value, int bits, int depth)
 {
     const qint64 max = (qint64(1) << bits) - 1;
+    // Nearly every picture: the division, for every sample, costs a tenth
+    // of the whole decode.
+    if (bits == depth)
+        return int(std::min(value, max));
     const qint64 top = (qint64(1) << depth) - 1;
     return int((std::min(value, max) * top + max / 2) / max);
 }

@@ -85,12 +85,6 @@ KrKb krKbOf(int matrix, int primaries)
     }
 }
 
-int clipRounded(float value, int top)
-{
-    const long rounded = long(value + 0.5f);
-    return int(std::clamp<long>(rounded, 0, top));
-}
-
 } // namespace
 
 YcbcrToRgb::YcbcrToRgb(int matrix, int primaries, bool fullRange, int bits)
@@ -102,33 +96,6 @@ YcbcrToRgb::YcbcrToRgb(int matrix, int primaries, bool fullRange, int bits)
         m_gCr = 2 * k.kr * (-k.kr + 1) / (k.kb + k.kr - 1);
         m_bCb = 2 * (-k.kb + 1);
     }
-}
-
-std::array<int, 3> YcbcrToRgb::rgb(int y, int cb, int cr) const
-{
-    const int top = (1 << m_bits) - 1;
-    const int half = 1 << (m_bits - 1);
-    const int limitedOffset = 16 << (m_bits - 8);
-    if (m_matrix == 0) {
-        // Stored as G, B, R; libheif squeezes rather than stretches limited range.
-        if (m_fullRange)
-            return {cr, y, cb};
-        const auto squeezed = [&](int v) { return ((v * 219 + 128) >> 8) + limitedOffset; };
-        return {squeezed(cr), squeezed(y), squeezed(cb)};
-    }
-    if (m_matrix == 8) {
-        // YCgCo, clipped to 8 bits whatever the depth, as libheif 1.15 does.
-        const int g = cb - half, o = cr - half;
-        return {std::clamp(y - g + o, 0, 255), std::clamp(y + g, 0, 255), std::clamp(y - g - o, 0, 255)};
-    }
-    float luma = float(y), blue = float(cb - half), red = float(cr - half);
-    if (!m_fullRange) {
-        luma = (luma - float(limitedOffset)) * 1.1689f;
-        blue = blue * 1.1429f;
-        red = red * 1.1429f;
-    }
-    return {clipRounded(luma + m_rCr * red, top), clipRounded(luma + m_gCb * blue + m_gCr * red, top),
-            clipRounded(luma + m_bCb * blue, top)};
 }
 
 } // namespace picture
