@@ -184,8 +184,8 @@ QByteArray profile(const HeifLibrary &lib, const heif_image_handle *handle)
 int scaled(qint64 value, int bits, int depth)
 {
     const qint64 max = (qint64(1) << bits) - 1;
-    // Nearly every picture: the division, for every sample, costs a tenth
-    // of the whole decode.
+    // Nearly every picture: a division for every sample took a fifth of a
+    // 24-megapixel HEIC's read.
     if (bits == depth)
         return int(std::min(value, max));
     const qint64 top = (qint64(1) << depth) - 1;

@@ -52,9 +52,9 @@ QImage converted(picture::Decoded &decoded, QSize whole, const std::atomic<bool>
 }
 
 // The part `part` of `whole` zoomed out. Far out it averages most of the
-// picture, up to 96 MB that one processor reads from memory no faster than
-// about 5 GB/s here: the part's upper and lower rows are averaged side by
-// side, each on a processor of its own.
+// picture, up to 96 MB, which one processor gets through at about 5 GB/s
+// here: the part's upper and lower rows are averaged side by side, each on a
+// processor of its own, which halves the step.
 QImage averaged(const QImage &whole, const picture::ZoomedOut &zoom, const QRect &part)
 {
     const auto average = [&](const QRect &rows) {
