@@ -122,3 +122,14 @@ class NestedSession(_Weston, Session):
         # The output window sits at the X screen's top-left, one X pixel for
         # one output pixel, so client positions map straight to X positions.
         self.start_weston(["--backend=x11-backend.so", "--use-pixman", "--width=1024", "--height=768"])
+
+    def start_app(self):
+        # weston moves its pointer by how far the X pointer moves from where
+        # it entered the output window. Xvfb starts its pointer in the middle
+        # of the screen, inside that window, where it never entered: the first
+        # move would count from (0, 0). Leaving the window and coming back in
+        # gives weston the pointer's place.
+        width, height = (int(side) for side in self.screen.split("x")[:2])
+        self.xdotool("mousemove", width - 1, height - 1)
+        self.xdotool("mousemove", 2, 760)
+        super().start_app()
