@@ -1,6 +1,7 @@
 #include "ShownPicture.h"
 
 #include "AreaAverage.h"
+#include "InHalves.h"
 #include "LargeImage.h"
 #include "PictureInputModule.h"
 
@@ -8,7 +9,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <thread>
 #include <utility>
 
 #include <sys/stat.h>
@@ -66,19 +66,17 @@ QImage averaged(const QImage &whole, const picture::ZoomedOut &zoom, const QRect
                     QPoint(0, needed.top()));
         return average.result();
     };
-    if (part.height() < 2)
-        return average(part);
-    const QRect upper(part.topLeft(), QSize(part.width(), part.height() / 2));
-    const QRect lower(QPoint(part.left(), upper.bottom() + 1), part.bottomRight());
-    QImage top, bottom;
-    {
-        const std::jthread other([&] { top = average(upper); });
-        bottom = average(lower);
-    }
+    QImage halves[2];
+    picture::inHalves(part.height(), [&](int first, int end) {
+        halves[first == 0 ? 0 : 1] = average(QRect(part.left(), part.top() + first, part.width(), end - first));
+    });
     QImage result(part.size(), QImage::Format_ARGB32);
-    for (const auto &[rows, from] : {std::pair(&top, 0), std::pair(&bottom, upper.height())})
-        for (int y = 0; y < rows->height(); ++y)
-            std::copy_n(rows->constScanLine(y), rows->bytesPerLine(), result.scanLine(from + y));
+    int from = 0;
+    for (const QImage &rows : halves) {
+        for (int y = 0; y < rows.height(); ++y)
+            std::copy_n(rows.constScanLine(y), rows.bytesPerLine(), result.scanLine(from + y));
+        from += rows.height();
+    }
     return result;
 }
 

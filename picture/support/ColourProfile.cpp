@@ -1,5 +1,8 @@
 #include "ColourProfile.h"
 
+#include "ChannelTables.h"
+#include "InHalves.h"
+#include "LargeImage.h"
 #include "LcmsHandle.h"
 
 namespace picture {
@@ -64,28 +67,109 @@ cmsUInt32Number intentOf(cmsHPROFILE profile)
     return INTENT_PERCEPTUAL;
 }
 
-// A transform from the embedded profile to sRGB, or none when the profile is
-// unreadable, describes other pixels than the reader gave, or cannot convert.
-LcmsTransform transformToSrgb(cmsContext context, const QByteArray &icc, ColourModel model, bool deep)
+// sRGB's primaries and white with a straight line for a curve: the light the
+// channel tables add up, before sRGB's own curve is applied to the sum.
+LcmsProfile linearSrgb(cmsContext context)
 {
-    const LcmsProfile source(cmsOpenProfileFromMemTHR(context, icc.constData(), cmsUInt32Number(icc.size())));
-    if (!source)
+    const cmsCIExyY white{0.3127, 0.3290, 1.0};
+    const cmsCIExyYTRIPLE primaries{{0.64, 0.33, 1.0}, {0.30, 0.60, 1.0}, {0.15, 0.06, 1.0}};
+    const LcmsToneCurve straight(cmsBuildGamma(context, 1.0));
+    if (!straight)
         return nullptr;
-    const Layout layout = layoutOf(model, deep);
-    if (cmsGetColorSpace(source.get()) != layout.space)
-        return nullptr;
+    cmsToneCurve *curves[3] = {straight.get(), straight.get(), straight.get()};
+    return LcmsProfile(cmsCreateRGBProfileTHR(context, &white, &primaries, curves));
+}
+
+// Tables for a profile whose conversion is a sum of its channels: a grey
+// one, whatever it holds, and an RGB one made of curves and a matrix.
+std::optional<ChannelTables> channelTables(cmsContext context, cmsHPROFILE source, ColourModel model, bool deep)
+{
+    const bool grey = model == ColourModel::Grey;
+    if (isCmyk(model) || (!grey && !cmsIsMatrixShaper(source)))
+        return std::nullopt;
+    const LcmsProfile linear = linearSrgb(context);
+    if (!linear)
+        return std::nullopt;
+    // Unoptimised, in floating point: every node goes through the profile's
+    // own curves and matrix, and the light may leave sRGB's range until the
+    // sum is clipped.
+    const LcmsTransform toLinear(cmsCreateTransformTHR(context, source, grey ? TYPE_GRAY_FLT : TYPE_RGB_FLT, linear.get(),
+                                                       TYPE_RGB_FLT, intentOf(source), cmsFLAGS_NOOPTIMIZE));
+    if (!toLinear)
+        return std::nullopt;
+    return ChannelTables::make(toLinear.get(), grey ? 1 : 3, deep);
+}
+
+// A transform from the embedded profile to sRGB, for profiles whose channels
+// do not simply add up (CMYK, RGB tables). Unoptimised, every pixel goes
+// through the profiles' own curves, matrices and tables at 16 bits a sample
+// and more: optimised, Little CMS would fold the conversion into tables
+// sampled for 8-bit pixels, several levels off at saturated colours and in
+// the shadows. No black point compensation beyond what Little CMS applies
+// itself (a version 4 profile's perceptual black), as ImageMagick's -profile
+// does. Without a cache, threads may share it.
+LcmsTransform transformToSrgb(cmsContext context, cmsHPROFILE source, ColourModel model, bool deep)
+{
     const LcmsProfile srgb(cmsCreate_sRGBProfileTHR(context));
     if (!srgb)
         return nullptr;
-    // Optimised, Little CMS would fold the conversion into tables sampled
-    // for 8-bit pixels, several levels off at saturated colours and in the
-    // shadows. Unoptimised, every pixel goes through the profiles' own
-    // curves, matrices and tables at 16 bits a sample and more: only the
-    // shown part is converted, so the cost does not show. No black point
-    // compensation beyond what Little CMS applies itself (a version 4
-    // profile's perceptual black), as ImageMagick's -profile does.
-    return LcmsTransform(cmsCreateTransformTHR(context, source.get(), layout.format, srgb.get(), TYPE_BGRA_8,
-                                               intentOf(source.get()), cmsFLAGS_NOOPTIMIZE));
+    return LcmsTransform(cmsCreateTransformTHR(context, source, layoutOf(model, deep).format, srgb.get(), TYPE_BGRA_8,
+                                               intentOf(source), cmsFLAGS_NOOPTIMIZE | cmsFLAGS_NOCACHE));
+}
+
+// Work on a picture's rows, on both processors where it has enough pixels to
+// be worth a thread (a move's part is converted on the reader alone).
+template <typename Work>
+void overRows(const QImage &pixels, const Work &work)
+{
+    constexpr qint64 WorthAThread = 1 << 18;
+    if (qint64(pixels.width()) * pixels.height() < WorthAThread)
+        work(0, pixels.height());
+    else
+        inHalves(pixels.height(), work);
+}
+
+// The pixels in sRGB by the embedded profile; a null picture where the
+// profile is unreadable, describes other pixels than the reader gave, or
+// cannot convert.
+QImage converted(const StoredPicture &stored)
+{
+    const QImage &pixels = stored.pixels;
+    const LcmsContext context(cmsCreateContext(nullptr, nullptr));
+    if (!context)
+        return {};
+    cmsSetLogErrorHandlerTHR(context.get(), ignoreLcmsError);
+    const LcmsProfile source(
+        cmsOpenProfileFromMemTHR(context.get(), stored.iccProfile.constData(), cmsUInt32Number(stored.iccProfile.size())));
+    if (!source || cmsGetColorSpace(source.get()) != layoutOf(stored.model, isDeep(pixels)).space)
+        return {};
+
+    QImage out = largeImage(pixels.size(), QImage::Format_ARGB32);
+    if (out.isNull())
+        return {};
+    // Taken once: a QImage's own scanLine() may not be called from two threads.
+    uchar *const bits = out.bits();
+    const qsizetype stride = out.bytesPerLine();
+    if (const auto tables = channelTables(context.get(), source.get(), stored.model, isDeep(pixels))) {
+        overRows(pixels, [&](int top, int bottom) { tables->convert(pixels, bits, stride, top, bottom); });
+        return out;
+    }
+    const LcmsTransform transform = transformToSrgb(context.get(), source.get(), stored.model, isDeep(pixels));
+    if (!transform)
+        return {};
+    const QImage bytes = shallow(pixels, stored.model);
+    overRows(pixels, [&](int top, int bottom) {
+        for (int y = top; y < bottom; ++y) {
+            auto *line = reinterpret_cast<QRgb *>(bits + y * stride);
+            cmsDoTransform(transform.get(), pixels.constScanLine(y), line, cmsUInt32Number(pixels.width()));
+            // The transform writes colour only; transparency is the stored one.
+            const auto *in = reinterpret_cast<const QRgb *>(bytes.constScanLine(y));
+            for (int x = 0; x < pixels.width(); ++x)
+                line[x] = isCmyk(stored.model) ? (line[x] | 0xFF000000u)
+                                               : ((line[x] & 0x00FFFFFFu) | (in[x] & 0xFF000000u));
+        }
+    });
+    return out;
 }
 
 // CMYK without a profile: each ink takes its share of the light, black of all three.
@@ -109,28 +193,10 @@ QImage plainCmyk(const QImage &pixels, bool inverted)
 
 QImage toSrgb(const StoredPicture &stored)
 {
-    const QImage &pixels = stored.pixels;
-    const QImage bytes = shallow(pixels, stored.model);
-    if (!stored.iccProfile.isEmpty()) {
-        const LcmsContext context(cmsCreateContext(nullptr, nullptr));
-        if (context)
-            cmsSetLogErrorHandlerTHR(context.get(), ignoreLcmsError);
-        const LcmsTransform transform =
-            context ? transformToSrgb(context.get(), stored.iccProfile, stored.model, isDeep(pixels)) : nullptr;
-        if (transform) {
-            QImage out(pixels.size(), QImage::Format_ARGB32);
-            for (int y = 0; y < pixels.height(); ++y) {
-                cmsDoTransform(transform.get(), pixels.constScanLine(y), out.scanLine(y), cmsUInt32Number(pixels.width()));
-                // The transform writes colour only; transparency is the stored one.
-                const auto *in = reinterpret_cast<const QRgb *>(bytes.constScanLine(y));
-                auto *line = reinterpret_cast<QRgb *>(out.scanLine(y));
-                for (int x = 0; x < pixels.width(); ++x)
-                    line[x] = isCmyk(stored.model) ? (line[x] | 0xFF000000u)
-                                                   : ((line[x] & 0x00FFFFFFu) | (in[x] & 0xFF000000u));
-            }
+    if (!stored.iccProfile.isEmpty())
+        if (QImage out = converted(stored); !out.isNull())
             return out;
-        }
-    }
+    const QImage bytes = shallow(stored.pixels, stored.model);
     if (isCmyk(stored.model))
         return plainCmyk(bytes, stored.model == ColourModel::CmykInverted);
     return bytes.convertToFormat(QImage::Format_ARGB32);

@@ -124,6 +124,9 @@ private slots:
         const QByteArray inks = testprofiles::swappedInksCmyk();
         QTest::newRow("ProPhoto RGB: matrix, D50 white, gamma 1.8") << ColourModel::Rgb << 8 << proPhoto << QStringList();
         QTest::newRow("ProPhoto RGB, 16-bit") << ColourModel::Rgb << 16 << proPhoto << QStringList();
+        QTest::newRow("Display P3, as phones embed it: sRGB's curve")
+            << ColourModel::Rgb << 8 << testprofiles::displayP3() << QStringList();
+        QTest::newRow("Display P3, 16-bit") << ColourModel::Rgb << 16 << testprofiles::displayP3() << QStringList();
         QTest::newRow("compatible with Adobe RGB (1998): matrix, gamma 2.2")
             << ColourModel::Rgb << 8 << fileBytes("/usr/share/color/icc/compatibleWithAdobeRGB1998.icc") << QStringList();
         QTest::newRow("table profile exchanging red and green")
@@ -183,6 +186,49 @@ private slots:
         picture.iccProfile = profile;
         const QString difference = reference::difference(picture::toSrgb(picture), want, 1);
         QVERIFY2(difference.isEmpty(), qPrintable(difference));
+    }
+
+    // A picture large enough to be converted on both processors comes out
+    // as its rows do converted one band at a time on one: the halves meet
+    // where they should, and neither is converted twice or left out.
+    void converts_a_large_picture_as_its_bands_data()
+    {
+        QTest::addColumn<QByteArray>("profile");
+        QTest::addColumn<int>("bits");
+        QTest::newRow("Display P3 by its channel tables") << testprofiles::displayP3() << 8;
+        QTest::newRow("16-bit ProPhoto by its channel tables") << testprofiles::proPhoto() << 16;
+        QTest::newRow("a table profile, through Little CMS") << testprofiles::swappedRedGreenTable() << 8;
+    }
+
+    void converts_a_large_picture_as_its_bands()
+    {
+        QFETCH(QByteArray, profile);
+        QFETCH(int, bits);
+        const QSize size(640, 481);
+        QImage pixels(size, bits == 16 ? QImage::Format_RGBA64 : QImage::Format_ARGB32);
+        for (int y = 0; y < size.height(); ++y)
+            for (int x = 0; x < size.width(); ++x)
+                pixels.setPixelColor(x, y, QColor::fromRgba64(quint16(x * 97 + y * 13), quint16(y * 131), quint16(x * y * 7), 65535 - quint16(x)));
+        const auto converted = [&](const QRect &rows) {
+            StoredPicture stored;
+            stored.size = size;
+            stored.region = rows;
+            stored.pixels = pixels.copy(rows);
+            stored.model = ColourModel::Rgb;
+            stored.iccProfile = profile;
+            return picture::toSrgb(stored);
+        };
+
+        const QImage whole = converted(pixels.rect());
+        QImage bands(size, QImage::Format_ARGB32);
+        for (int top = 0; top < size.height(); top += 37) {
+            const QRect rows(0, top, size.width(), std::min(37, size.height() - top));
+            const QImage band = converted(rows);
+            for (int y = 0; y < rows.height(); ++y)
+                std::memcpy(bands.scanLine(top + y), band.constScanLine(y), size_t(band.bytesPerLine()));
+        }
+        QCOMPARE(whole.format(), QImage::Format_ARGB32);
+        QCOMPARE(whole, bands);
     }
 
     void converts_to_srgb_data()

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QImage>
+
+#include <lcms2.h>
+
+#include <optional>
+#include <vector>
+
+namespace picture {
+
+// A conversion to sRGB made of one table a channel. Where a profile is a
+// curve per channel followed by a matrix (every matrix profile: the ones
+// cameras and phones embed, and the ones made from PNG's and HEIF's numbers)
+// the light a pixel gives is the sum of what each of its samples gives alone,
+// so three look-ups and two additions convert it; Little CMS fills the tables
+// itself, in floating point, by the profile's own curves, matrix and intent.
+// A picture's whole is converted this way about a hundred times as fast as
+// through the profile pixel by pixel.
+class ChannelTables
+{
+public:
+    // The tables of `toLinear`, a floating-point transform from `channels`
+    // samples (1 or 3, TYPE_GRAY_FLT or TYPE_RGB_FLT) to linear sRGB
+    // (TYPE_RGB_FLT), for samples of 8 bits or, `deep`, of 16; none where
+    // the transform is not the sum of its channels (a table profile).
+    static std::optional<ChannelTables> make(cmsHTRANSFORM toLinear, int channels, bool deep);
+
+    // Rows [top, bottom) of `in`, Format_ARGB32 (grey in its blue byte) or,
+    // deep, Format_RGBA64 (grey in its red halfword), into the same rows of
+    // `out`, the bits of a Format_ARGB32 picture as large, in sRGB with the
+    // stored transparency. Threads may convert rows of their own at once.
+    void convert(const QImage &in, uchar *out, qsizetype outStride, int top, int bottom) const;
+
+private:
+    // Linear red, green and blue, and a lane unused: added a pixel at a time.
+    using Light = float __attribute__((vector_size(16)));
+
+    ChannelTables(int channels, bool deep);
+    Light sum(const quint16 *samples) const;
+    template <typename Sample>
+    void convertRow(const Sample *in, QRgb *out, int width) const;
+
+    int m_channels;
+    bool m_deep;
+    int m_entries;                // a channel's table: every 8-bit level, or 16-bit nodes to interpolate
+    std::vector<Light> m_light;   // the channels' tables one after the other; the first holds black's light too
+};
+
+} // namespace picture
