@@ -5,6 +5,8 @@
 // on two. Prints the median time of each and how far its levels lie from the
 // reference's; none of it is a test.
 //   bench-colour-conversion [RUNS]
+// Also writes the Display P3 profile phones embed, for bench/photos.sh:
+//   bench-colour-conversion --display-p3 FILE
 #include "ChannelTables.h"
 #include "ColourProfile.h"
 #include "LargeImage.h"
@@ -43,6 +45,11 @@ QImage randomPixels(bool deep)
                 line[4 * x + 3] = 0xFF;
     }
     return image;
+}
+
+QByteArray displayP3()
+{
+    return rgbProfile({0.3127, 0.3290, 0.680, 0.320, 0.265, 0.690, 0.150, 0.060}, SrgbCurve);
 }
 
 QByteArray adobeRgb()
@@ -112,10 +119,14 @@ Error errorOf(const QImage &got, const QImage &reference)
 
 int main(int argc, char **argv)
 {
+    if (argc == 3 && QByteArray(argv[1]) == "--display-p3") {
+        QFile file(QString::fromLocal8Bit(argv[2]));
+        return file.open(QIODevice::WriteOnly) && file.write(displayP3()) > 0 ? 0 : 1;
+    }
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
     const QList<std::pair<const char *, QByteArray>> profiles = {
         {"Adobe RGB (1998)", adobeRgb()},
-        {"Display P3", rgbProfile({0.3127, 0.3290, 0.680, 0.320, 0.265, 0.690, 0.150, 0.060}, SrgbCurve)},
+        {"Display P3", displayP3()},
         {"ProPhoto RGB", rgbProfile({0.3457, 0.3585, 0.7347, 0.2653, 0.1596, 0.8404, 0.0366, 0.0001}, 1.8)},
     };
     const QList<std::pair<const char *, std::function<QImage(const StoredPicture &)>>> choices = {

@@ -14,6 +14,7 @@ else
 fi
 cd "$WORK"
 
-"$ROOT/bench/photos.sh" "$WORK"
+cmake --build "$BUILD" --target bench-colour-conversion >/dev/null
+COLOUR_BENCH="$BUILD/bench/bench-colour-conversion" "$ROOT/bench/photos.sh" "$WORK"
 "$BUILD/bench/bench-shown-picture" baseline.jpg progressive.jpg photo.png interlaced.png photo.gif strips.tif \
   photo.bmp lossy.webp lossless.webp photo.heic grid.heic

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Zooming the 6000 x 4000 pictures of bench/photos.sh in the formats photos
-# come in, in the 181 x 149 source box:
+# Zooming the pictures of bench/photos.sh in the formats photos come in,
+# 6000 x 4000 and 4000 x 3000, with colour profiles and without, in the
+# 181 x 149 source box:
 #  - a fit of a file not yet opened: bench-open-to-fit, a whole process until
 #    the fitted picture is shown, beside vipsthumbnail making a thumbnail of
 #    that size into a PNG, the two run in turn (bench-alternate); wall time
@@ -22,13 +23,18 @@ RUNS="${RUNS:-5}"
 "$ROOT/bench/needs.sh" imagemagick libheif-examples libvips-tools
 [[ -f $BUILD/CMakeCache.txt ]] ||
   cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DRGBSEP_BENCH=ON -DBUILD_TESTING=OFF >/dev/null
-cmake --build "$BUILD" --target bench-alternate bench-open-to-fit bench-zoom-steps >/dev/null
-"$ROOT/bench/photos.sh" "$PHOTOS"
+cmake --build "$BUILD" --target bench-alternate bench-open-to-fit bench-zoom-steps bench-colour-conversion >/dev/null
+COLOUR_BENCH="$BIN/bench-colour-conversion" "$ROOT/bench/photos.sh" "$PHOTOS"
 WORK="$(mktemp -d)"
 trap 'rm -rf "$WORK"' EXIT
 
-files=(baseline.jpg progressive.jpg photo.png strips.tif lossy.webp lossless.webp photo.heic)
-names=("baseline JPEG" "progressive JPEG" "PNG" "LZW TIFF" "lossy WebP" "lossless WebP" "HEIC")
+files=(baseline.jpg progressive.jpg photo.png strips.tif lossy.webp lossless.webp photo.heic
+       adobe.jpg adobe.png grid.heic p3-grid.heic
+       baseline-12mp.jpg p3-12mp.jpg grid-12mp.heic p3-grid-12mp.heic plain-12mp.avif p3-12mp.avif)
+names=("baseline JPEG" "progressive JPEG" "PNG" "LZW TIFF" "lossy WebP" "lossless WebP" "HEIC"
+       "JPEG, Adobe RGB" "PNG, Adobe RGB" "HEIC grid" "HEIC grid, Display P3"
+       "12 MP JPEG" "12 MP JPEG, Display P3" "12 MP HEIC grid" "12 MP HEIC grid, Display P3"
+       "12 MP AVIF" "12 MP AVIF, Display P3 (nclx)")
 field() { awk -v k="$1" '$1 == k { print $2 }' "$2"; }
 
 for i in "${!files[@]}"; do
@@ -44,7 +50,7 @@ for i in "${!files[@]}"; do
   echo "Fitting ${files[i]}..." >&2
   file="$PHOTOS/${files[i]}"
   out=$("$BIN/bench-alternate" "$RUNS" "$BIN/bench-open-to-fit" "$file" \
-        -- /usr/bin/vipsthumbnail -s 181x149 "$file" -o "$WORK/thumbnail.png")
+        -- /usr/bin/vipsthumbnail -s 181x149 --export-profile srgb "$file" -o "$WORK/thumbnail.png")
   {
     read -r ms peak
     read -r vips_ms vips_peak

@@ -41,7 +41,7 @@ bool isTga(const QByteArray &head)
     const bool mapOk = mapType == 0 || (mapType == 1 && (mapDepth == 15 || mapDepth == 16 || mapDepth == 24 || mapDepth == 32));
     const bool depthOk = mapped ? mapType == 1 && (depth == 8 || depth == 16)
                          : type == 2 || type == 10 ? depth == 15 || depth == 16 || depth == 24 || depth == 32
-                         : (type == 3 || type == 11) && depth == 8;
+                         : (type == 3 || type == 11) && (depth == 8 || depth == 16);
     return sized && mapOk && depthOk && (byte(17) & 0xC0) == 0;
 }
 

@@ -124,8 +124,12 @@ QString readGif(QIODevice &file, const QRect &wanted, StoredPicture &out)
     if (QString refusal = MemoryRule::pixels(screen.width(), screen.height()); !refusal.isEmpty())
         return refusal;
     const ColorMapObject *map = image.ColorMap ? image.ColorMap : gif->SColorMap;
+    // Nothing in the file then says what colour an index is; viewers guess
+    // differently (grey ramps, black), so the kind is named rather than a
+    // guess shown.
     if (!map)
-        return reasons::damaged(QStringLiteral("GIF"), QStringLiteral("it has no colour table"));
+        return QStringLiteral("it is a GIF without a colour table, which gives its pixels no colours this program "
+                              "could show.");
 
     out.locate(screen, Orientation::TopLeft, wanted);
     // Around the first image the screen shows its background colour, or

@@ -30,6 +30,7 @@ namespace {
 constexpr png_uint_32 ChunkCountLimit = 256;
 
 constexpr png_uint_32 PictureDataChunk = 0x49444154;  // "IDAT"
+constexpr png_uint_32 ProfileChunk = 0x69434350;      // "iCCP"
 
 // Chunks this program has no use for: skipped as they are read, never stored.
 constexpr png_byte IgnoredChunks[] = "bKGD\0hIST\0oFFs\0pCAL\0pHYs\0sBIT\0sCAL\0sPLT\0tEXt\0tIME\0iTXt\0zTXt";
@@ -39,6 +40,9 @@ struct Session
     QIODevice *file = nullptr;
     bool cutShort = false;
     QString failure;  // libpng's first error message
+    // libpng takes an iCCP chunk's profile before it finds the chunk's
+    // checksum wrong, and keeps it; the program does not trust it.
+    bool profileUnchecked = false;
 };
 
 void readBytes(png_structp png, png_bytep data, size_t length)
@@ -60,7 +64,8 @@ void readBytes(png_structp png, png_bytep data, size_t length)
 
 // What libpng only warns about, and what it calls benign errors outside the
 // picture data (a profile whose white is not D50, a chunk out of place, a
-// broken optional chunk, which libpng then leaves out), changes nothing
+// broken optional chunk or one with a bad checksum, which libpng then leaves
+// out), changes nothing
 // shown. In the picture data, only bytes after its end are harmless: the
 // picture is whole, and libpng shows it. Anything else there (a zlib check
 // that fails) means the pixels are not the writer's. A chunk longer than
@@ -71,6 +76,8 @@ void warn(png_structp png, png_const_charp message)
     const std::string_view text(message);
     if (text.ends_with("chunk data is too large"))
         fail(png, message);
+    if (text.ends_with("CRC error") && png_get_io_chunk_type(png) == ProfileChunk)
+        static_cast<Session *>(png_get_error_ptr(png))->profileUnchecked = true;
     if (png_get_io_chunk_type(png) != PictureDataChunk)
         return;
     if (text.ends_with("Extra compressed data") || text.ends_with("Too much image data"))
@@ -107,9 +114,11 @@ struct Png
 
 void configure(png_structp png)
 {
-    // A bad checksum in any chunk means the file is not what its writer
-    // wrote. Benign errors come to warn(), which tells the harmless ones.
-    png_set_crc_action(png, PNG_CRC_ERROR_QUIT, PNG_CRC_ERROR_QUIT);
+    // A bad checksum in a critical chunk means the picture is not what its
+    // writer wrote; an optional chunk with one is left out with a warning,
+    // as libpng's default is. Benign errors come to warn(), which tells the
+    // harmless ones.
+    png_set_crc_action(png, PNG_CRC_ERROR_QUIT, PNG_CRC_WARN_DISCARD);
     png_set_benign_errors(png, 1);
     png_set_user_limits(png, PNG_UINT_31_MAX, PNG_UINT_31_MAX);
     png_set_chunk_malloc_max(png, png_alloc_size_t(MemoryRule::OneBuffer));
@@ -144,18 +153,19 @@ bool near(double value, double expected)
     return std::abs(value - expected) < 0.01 * std::max(1.0, std::abs(expected));
 }
 
-// The colours the file states: an embedded profile, or an sRGB chunk (no
+// The colours the file states: an embedded profile whose chunk's checksum
+// was right, or an sRGB chunk (no
 // profile), or gAMA and cHRM turned into a profile. gAMA 1/2.2 with sRGB's
 // primaries or none is what many writers add to plain sRGB pictures; it
 // stays sRGB, as a viewer that honours gAMA would differ from it by about one
 // level in the darkest shades only.
-QByteArray statedProfile(png_structp png, png_infop info, bool grey)
+QByteArray statedProfile(png_structp png, png_infop info, bool grey, bool profileChecked)
 {
     png_charp name = nullptr;
     int compression = 0;
     png_bytep profile = nullptr;
     png_uint_32 length = 0;
-    if (png_get_iCCP(png, info, &name, &compression, &profile, &length) & PNG_INFO_iCCP)
+    if (profileChecked && (png_get_iCCP(png, info, &name, &compression, &profile, &length) & PNG_INFO_iCCP))
         return QByteArray(reinterpret_cast<const char *>(profile), qsizetype(length));
     int intent = 0;
     if (png_get_sRGB(png, info, &intent) & PNG_INFO_sRGB)
@@ -264,7 +274,7 @@ QString readPng(QIODevice &file, const QRect &wanted, StoredPicture &out)
     out.locate(QSize(int(width), int(height)), orientation, wanted);
     out.model = isGrey(colourType) ? ColourModel::Grey : ColourModel::Rgb;
     out.decodedWhole = interlaced;  // its last pass is in the last rows of the file
-    out.iccProfile = statedProfile(png.png, png.info, isGrey(colourType));
+    out.iccProfile = statedProfile(png.png, png.info, isGrey(colourType), !session.profileUnchecked);
     // 16-bit samples stay 16-bit where a profile converts them: wide-gamut
     // profiles spread one 8-bit step over several on screen.
     const bool deep = png_get_bit_depth(png.png, png.info) == 16 && !out.iccProfile.isEmpty();

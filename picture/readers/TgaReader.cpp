@@ -71,7 +71,8 @@ QRgb pixelOf(const Header &h, const quint8 *p)
         return index >= 0 && index < qint64(h.map.size()) ? h.map[size_t(index)] : qRgb(0, 0, 0);
     }
     case Grey:
-        return qRgb(p[0], p[0], p[0]);
+        // 16 bits: the grey, then its alpha where the descriptor counts one.
+        return qRgba(p[0], p[0], p[0], h.depth == 16 && h.alphaBits > 0 ? p[1] : 255);
     default:
         return colourOf(p, h.depth, h.alphaBits > 0);
     }
@@ -99,7 +100,7 @@ QString readHeader(QIODevice &file, Header &h)
         return reasons::damaged(Format, QStringLiteral("its size cannot be read"));
     const bool known = (h.kind() == Mapped && (h.depth == 8 || h.depth == 16))
                        || (h.kind() == TrueColour && (h.depth == 15 || h.depth == 16 || h.depth == 24 || h.depth == 32))
-                       || (h.kind() == Grey && h.depth == 8);
+                       || (h.kind() == Grey && (h.depth == 8 || h.depth == 16));
     if (!known)
         return reasons::damaged(Format, QStringLiteral("%1 bits a pixel in a picture of type %2").arg(h.depth).arg(h.type));
 

@@ -92,9 +92,10 @@ int onError(TIFF *, void *user, const char *, const char *format, va_list args)
 int onWarning(TIFF *, void *user, const char *module, const char *format, va_list args)
 {
     auto *session = static_cast<Session *>(user);
-    // Old-style JPEG is deprecated, which libtiff says as it starts to decode
-    // it; the pixels it then gives are the file's own.
-    if (std::strcmp(module, "OJPEGSetupDecode") == 0)
+    // Old-style JPEG is deprecated, and old-style LZW to be converted, which
+    // libtiff says as it starts to decode them; the pixels it then gives are
+    // the file's own.
+    if (std::strcmp(module, "OJPEGSetupDecode") == 0 || std::strcmp(module, "LZWPreDecode") == 0)
         return 1;
     if (session->decoding && session->error.isEmpty())
         session->error = QString::vasprintf(format, args);
@@ -429,7 +430,10 @@ QString readStoredSamples(TIFF *tif, Session &session, const Layout &layout, con
     const std::optional<ColourMap> colourMap = kind.palette ? colourMapOf(tif, layout.bits) : std::nullopt;
     if (kind.palette && !colourMap)
         return reasons::damaged(Format, QStringLiteral("its colour map is missing"));
-    const quint32 signBit = kind.signedSamples ? 1u << (layout.bits - 1) : 0;
+    // Signed samples of more than 8 bits are shown as offset binary, the most
+    // negative black; signed bytes as the bytes they are, as ImageMagick and
+    // Pillow show both.
+    const quint32 signBit = kind.signedSamples && layout.bits > 8 ? 1u << (layout.bits - 1) : 0;
     if (QString refusal = out.allocate(deep ? QImage::Format_RGBA64 : cmyk ? QImage::Format_RGBA8888 : QImage::Format_ARGB32); !refusal.isEmpty())
         return refusal;
     // Four samples of `max` into one pixel of the pixels' format.

@@ -138,6 +138,13 @@ private slots:
             << m_files.write("wide-codes.gif", wide)
             << "it is a GIF whose LZW codes start at 11 bits, more than the 8 the format allows, which this program "
                "cannot read.";
+        // The screen's flags byte says no global table, and the image has none.
+        QByteArray tableless = small;
+        tableless[10] = char(0x01);
+        tableless.remove(13, 12);
+        QTest::newRow("no colour table, named as that kind")
+            << m_files.write("no-table.gif", tableless)
+            << "it is a GIF without a colour table, which gives its pixels no colours this program could show.";
         QTest::newRow("cut before the LZW code size") << m_files.write("cutcodes.gif", small.left(35)) << "incomplete";
     }
 

@@ -316,6 +316,11 @@ void TestPngReader::showsDespiteHarmlessFaults_data()
     QTest::newRow("profile with an invalid window size") << head + iccpChunk(badWindow) + data + end;
     QTest::newRow("profile compressed by an unknown method") << head + iccpChunk(deflated(m_swapped), 1) + data + end;
     QTest::newRow("empty cHRM") << head + chunk("cHRM", {}) + data + end;
+    // libpng's own default for an optional chunk whose checksum is wrong:
+    // it is left out, with a warning.
+    QByteArray badCrc = iccpChunk(deflated(m_swapped));
+    badCrc[badCrc.size() - 1] = char(badCrc.back() ^ 1);
+    QTest::newRow("profile with a bad checksum") << head + badCrc + data + end;
 }
 
 // The picture as libpng gives it, the fault left out: a broken optional
@@ -392,7 +397,7 @@ void TestPngReader::refuses_data()
     QTest::newRow("cut in the picture data") << good.left(good.size() * 2 / 5) << "incomplete";
     QTest::newRow("cut in the header") << good.left(20) << "incomplete";
     QTest::newRow("bad checksum of picture data") << flipped(good, idat + 100) << "damaged";
-    QTest::newRow("bad checksum of gAMA") << flipped(good, chunkAt(good, "gAMA") + 9) << "damaged";
+    QTest::newRow("bad checksum of the header") << flipped(good, 20) << "damaged";
 
     // A picture of 200 rows whose data holds the 100 of the file it came from.
     QByteArray shortData = m_files.bytes("top-rows.png");

@@ -112,6 +112,16 @@ private slots:
         QTest::newRow("16 bits, the top bit alpha")
             << tga(2, 3, 1, 16, 1, QByteArray("\x00\xFC" "\xE0\x03" "\x10\x80", 6))
             << pixelsOf({qRgba(255, 0, 0, 255), qRgba(0, 255, 0, 0), qRgba(0, 0, 132, 255)});
+        // Grey and alpha a byte each, as Pillow writes "LA"; without alpha
+        // bits in the descriptor the second byte is not taken for alpha.
+        QTest::newRow("grey with alpha, 16 bits")
+            << tga(3, 2, 1, 16, 8, QByteArray("\x40\x80" "\xC8\xFF", 4))
+            << pixelsOf({qRgba(64, 64, 64, 128), qRgba(200, 200, 200, 255)});
+        QTest::newRow("run-length grey with alpha")
+            << tga(11, 3, 1, 16, 8, QByteArray("\x81\x20\x10" "\x00\x90\x00", 6))
+            << pixelsOf({qRgba(32, 32, 32, 16), qRgba(32, 32, 32, 16), qRgba(144, 144, 144, 0)});
+        QTest::newRow("16-bit grey without alpha bits") << tga(3, 1, 1, 16, 0, QByteArray("\x40\x00", 2))
+                                                        << pixelsOf({qRgb(64, 64, 64)});
         QTest::newRow("stored right to left")
             << tga(2, 2, 1, 24, 0x10, QByteArray("\xFF\x00\x00" "\x00\x00\xFF", 6))
             << pixelsOf({qRgb(255, 0, 0), qRgb(0, 0, 255)});

@@ -69,6 +69,40 @@ QByteArray labTiff(const QList<std::array<qint8, 3>> &pixels)
     return file;
 }
 
+// An 8-bit grey TIFF of one strip in old-style LZW, as writers before
+// TIFF 5.0 stored it: codes packed from the lowest bit up, which no writer
+// of today makes. Every byte is coded as itself, with a clear code often
+// enough that the codes stay 9 bits wide.
+QByteArray oldStyleLzwTiff(int width, int height, const QByteArray &grey)
+{
+    QByteArray codes;
+    quint32 bits = 0;
+    int held = 0;
+    const auto put = [&](quint32 code) {
+        bits |= code << held;
+        for (held += 9; held >= 8; held -= 8, bits >>= 8)
+            codes.append(char(bits & 0xFF));
+    };
+    for (qsizetype i = 0; i < grey.size(); ++i) {
+        if (i % 200 == 0)
+            put(256);  // clear
+        put(quint8(grey[i]));
+    }
+    put(257);  // end of information
+    if (held > 0)
+        codes.append(char(bits & 0xFF));
+
+    struct Entry { quint16 tag, type; quint32 count, value; };
+    const quint32 entries = 9, data = 8 + 2 + entries * 12 + 4;
+    const QList<Entry> directory{
+        {256, 4, 1, quint32(width)}, {257, 4, 1, quint32(height)}, {258, 3, 1, 8}, {259, 3, 1, 5}, {262, 3, 1, 1},
+        {273, 4, 1, data}, {277, 3, 1, 1}, {278, 4, 1, quint32(height)}, {279, 4, 1, quint32(codes.size())}};
+    QByteArray file = "II*" + le(0, 1) + le(8, 4) + le(entries, 2);
+    for (const Entry &e : directory)
+        file += le(e.tag, 2) + le(e.type, 2) + le(e.count, 4) + le(e.value, 4);
+    return file + le(0, 4) + codes;
+}
+
 QString read(const QString &path, StoredPicture &out, QSize shown = Shown)
 {
     QFile file(path);
@@ -110,6 +144,7 @@ private slots:
     void loadsUprightInSrgb_data();
     void loadsUprightInSrgb();
     void labBecomesSrgb();
+    void readsOldStyleLzw();
     void decodesOnlyTheRowsShown();
     void planarIsTheSameEveryTime();
 };
@@ -194,6 +229,11 @@ void TestTiffReader::kinds_data()
     QTest::newRow("signed 16-bit grey")
         << Commands{{"convert", "-size", "300x200", "xc:", "-fx", "(i+j*300)/65535", "-depth", "16", "-define",
                      "quantum:format=signed", "%1"}}
+        << ColourModel::Grey << Orientation::TopLeft << 0 << noProfile << "%1";
+    // Signed bytes, though, as the bytes they are: ImageMagick writes and reads
+    // them so, and Pillow shows them so.
+    QTest::newRow("signed 8-bit grey")
+        << Commands{{"convert", "%S", "-colorspace", "gray", "-depth", "8", "-define", "quantum:format=signed", "%1"}}
         << ColourModel::Grey << Orientation::TopLeft << 0 << noProfile << "%1";
     QTest::newRow("min-is-white Group 4") << Commands{{"convert", "%S", "-monochrome", "-compress", "group4", "%1"}}
                                           << ColourModel::Grey << Orientation::TopLeft << 0 << noProfile << "%1";
@@ -369,6 +409,27 @@ void TestTiffReader::labBecomesSrgb()
     for (int x = 0; x < srgb.size(); ++x)
         expected.setPixel(x, 0, srgb[x]);
     QCOMPARE(reference::difference(out.pixels, expected, 2), QString());
+}
+
+// libtiff decodes old-style LZW with a warning to convert the file, which
+// says nothing is wrong with the pixels: they are the file's own.
+void TestTiffReader::readsOldStyleLzw()
+{
+    QByteArray grey;
+    for (int i = 0; i < 40 * 30; ++i)
+        grey.append(char((i * 7 + i / 40 * 3) & 0xFF));
+    QFile file(dir.filePath("old-lzw.tif"));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(oldStyleLzwTiff(40, 30, grey));
+    file.close();
+
+    StoredPicture out;
+    QCOMPARE(read(file.fileName(), out), QString());
+    QCOMPARE(out.model, ColourModel::Grey);
+    QImage expected(40, 30, QImage::Format_ARGB32);
+    for (int i = 0; i < grey.size(); ++i)
+        expected.setPixel(i % 40, i / 40, qRgb(quint8(grey[i]), quint8(grey[i]), quint8(grey[i])));
+    QCOMPARE(reference::difference(out.pixels, expected, 0), QString());
 }
 
 // A single strip too large to decode whole still opens where the shown rows
