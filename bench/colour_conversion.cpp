@@ -133,7 +133,7 @@ int main(int argc, char **argv)
         {"Little CMS optimised", [](const StoredPicture &s) { return byLcms(s, 0); }},
         {"Little CMS optimised, high-resolution tables", [](const StoredPicture &s) { return byLcms(s, cmsFLAGS_HIGHRESPRECALC); }},
         {"channel tables, one processor", byTablesOnOne},
-        {"channel tables, two processors (the program)", [](const StoredPicture &s) { return toSrgb(s); }},
+        {"channel tables, two processors (the program)", [](const StoredPicture &s) { return toSrgb(s.pixels, s.model, s.iccProfile); }},
     };
     std::printf("| profile | samples | conversion | time | largest level error | pixels off by more than one |\n");
     std::printf("|---|---|---|---|---|---|\n");

@@ -41,8 +41,8 @@ make adobe.png -profile "$ADOBE"
 make12() { [ -f "$1" ] || convert photo-12mp.png "${@:2}" "$1"; }
 make12 baseline-12mp.jpg -quality 90
 make12 p3-12mp.jpg -profile display-p3.icc -quality 90
-[ -f p3-12mp.avif ] || avifenc -s 6 -q 60 --cicp 12/13/6 photo-12mp.png p3-12mp.avif >/dev/null
-[ -f plain-12mp.avif ] || avifenc -s 6 -q 60 --cicp 1/13/6 photo-12mp.png plain-12mp.avif >/dev/null
+[ -f p3-12mp.avif ] || avifenc -s 6 --min 20 --max 30 --cicp 12/13/6 photo-12mp.png p3-12mp.avif >/dev/null
+[ -f plain-12mp.avif ] || avifenc -s 6 --min 20 --max 30 --cicp 1/13/6 photo-12mp.png plain-12mp.avif >/dev/null
 grid() { # OUT COLUMNS ROWS WIDTH HEIGHT [PROFILE]
   [ -f "$1" ] && return
   if [ -n "${6:-}" ]; then convert tile.png -profile "$6" tile-profiled.png; else cp tile.png tile-profiled.png; fi

@@ -99,9 +99,10 @@ Loaded load(const QString &path, const QRect &wanted, const std::atomic<bool> *s
         return stopped(path);
     if (!reason.isEmpty())
         return refused(path, reason);
-    Loaded loaded = stored.shown(wanted);
-    if (stored.decode)
-        loaded.decoded = std::make_shared<DecodedFile>(path, stored);
+    // The decode holds the pixels too, so they are then converted apart.
+    std::shared_ptr<DecodedFile> decoded = stored.decode ? std::make_shared<DecodedFile>(path, stored) : nullptr;
+    Loaded loaded = std::move(stored).shown(wanted);
+    loaded.decoded = std::move(decoded);
     return loaded;
 }
 

@@ -129,35 +129,41 @@ void overRows(const QImage &pixels, const Work &work)
         inHalves(pixels.height(), work);
 }
 
-// The pixels in sRGB by the embedded profile; a null picture where the
-// profile is unreadable, describes other pixels than the reader gave, or
-// cannot convert.
-QImage converted(const StoredPicture &stored)
+// The pixels in sRGB by the embedded profile, taking them over where they
+// can be converted in place; a null picture, and the pixels as they were,
+// where the profile is unreadable, describes other pixels than the reader
+// gave, or cannot convert.
+QImage converted(QImage &pixels, ColourModel model, const QByteArray &iccProfile)
 {
-    const QImage &pixels = stored.pixels;
     const LcmsContext context(cmsCreateContext(nullptr, nullptr));
     if (!context)
         return {};
     cmsSetLogErrorHandlerTHR(context.get(), ignoreLcmsError);
     const LcmsProfile source(
-        cmsOpenProfileFromMemTHR(context.get(), stored.iccProfile.constData(), cmsUInt32Number(stored.iccProfile.size())));
-    if (!source || cmsGetColorSpace(source.get()) != layoutOf(stored.model, isDeep(pixels)).space)
+        cmsOpenProfileFromMemTHR(context.get(), iccProfile.constData(), cmsUInt32Number(iccProfile.size())));
+    if (!source || cmsGetColorSpace(source.get()) != layoutOf(model, isDeep(pixels)).space)
         return {};
 
-    QImage out = largeImage(pixels.size(), QImage::Format_ARGB32);
-    if (out.isNull())
-        return {};
-    // Taken once: a QImage's own scanLine() may not be called from two threads.
-    uchar *const bits = out.bits();
-    const qsizetype stride = out.bytesPerLine();
-    if (const auto tables = channelTables(context.get(), source.get(), stored.model, isDeep(pixels))) {
-        overRows(pixels, [&](int top, int bottom) { tables->convert(pixels, bits, stride, top, bottom); });
+    if (const auto tables = channelTables(context.get(), source.get(), model, isDeep(pixels))) {
+        // Each pixel is read before it is written, in the same place.
+        const bool inPlace = pixels.format() == QImage::Format_ARGB32 && pixels.isDetached();
+        QImage out = inPlace ? std::move(pixels) : largeImage(pixels.size(), QImage::Format_ARGB32);
+        if (out.isNull())
+            return {};
+        const QImage &in = inPlace ? out : pixels;
+        // Taken once: a QImage's own scanLine() may not be called from two threads.
+        uchar *const bits = out.bits();
+        const qsizetype stride = out.bytesPerLine();
+        overRows(in, [&](int top, int bottom) { tables->convert(in, bits, stride, top, bottom); });
         return out;
     }
-    const LcmsTransform transform = transformToSrgb(context.get(), source.get(), stored.model, isDeep(pixels));
-    if (!transform)
+    const LcmsTransform transform = transformToSrgb(context.get(), source.get(), model, isDeep(pixels));
+    QImage out = transform ? largeImage(pixels.size(), QImage::Format_ARGB32) : QImage();
+    if (out.isNull())
         return {};
-    const QImage bytes = shallow(pixels, stored.model);
+    uchar *const bits = out.bits();
+    const qsizetype stride = out.bytesPerLine();
+    const QImage bytes = shallow(pixels, model);
     overRows(pixels, [&](int top, int bottom) {
         for (int y = top; y < bottom; ++y) {
             auto *line = reinterpret_cast<QRgb *>(bits + y * stride);
@@ -165,7 +171,7 @@ QImage converted(const StoredPicture &stored)
             // The transform writes colour only; transparency is the stored one.
             const auto *in = reinterpret_cast<const QRgb *>(bytes.constScanLine(y));
             for (int x = 0; x < pixels.width(); ++x)
-                line[x] = isCmyk(stored.model) ? (line[x] | 0xFF000000u)
+                line[x] = isCmyk(model) ? (line[x] | 0xFF000000u)
                                                : ((line[x] & 0x00FFFFFFu) | (in[x] & 0xFF000000u));
         }
     });
@@ -191,14 +197,14 @@ QImage plainCmyk(const QImage &pixels, bool inverted)
 
 } // namespace
 
-QImage toSrgb(const StoredPicture &stored)
+QImage toSrgb(QImage pixels, ColourModel model, const QByteArray &iccProfile)
 {
-    if (!stored.iccProfile.isEmpty())
-        if (QImage out = converted(stored); !out.isNull())
+    if (!iccProfile.isEmpty())
+        if (QImage out = converted(pixels, model, iccProfile); !out.isNull())
             return out;
-    const QImage bytes = shallow(stored.pixels, stored.model);
-    if (isCmyk(stored.model))
-        return plainCmyk(bytes, stored.model == ColourModel::CmykInverted);
+    const QImage bytes = shallow(pixels, model);
+    if (isCmyk(model))
+        return plainCmyk(bytes, model == ColourModel::CmykInverted);
     return bytes.convertToFormat(QImage::Format_ARGB32);
 }
 

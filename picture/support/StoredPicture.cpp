@@ -25,12 +25,17 @@ QString StoredPicture::allocate(QImage::Format format)
     return pixels.isNull() && !region.isEmpty() ? reasons::noMemory() : QString();
 }
 
-Loaded StoredPicture::shown(const QRect &wanted) const
+Loaded StoredPicture::shown(const QRect &wanted) const &
+{
+    return StoredPicture(*this).shown(wanted);
+}
+
+Loaded StoredPicture::shown(const QRect &wanted) &&
 {
     Q_ASSERT(region == storedRegion(size, orientation, wanted));
     Q_ASSERT(pixels.size() == pixelSize());
     Loaded loaded;
-    loaded.picture = upright(toSrgb(*this), orientation);
+    loaded.picture = upright(toSrgb(std::move(pixels), model, iccProfile), orientation);
     loaded.part = uprightPart(size, orientation, wanted);
     loaded.whole = uprightSize(size, orientation);
     loaded.decodedWhole = decodedWhole;

@@ -61,8 +61,10 @@ struct StoredPicture
     QString allocate(QImage::Format format = QImage::Format_ARGB32);
     // The region as the program shows it: upright and in sRGB, `wanted`
     // being what locate() was given; `part` and `whole` in the picture's own
-    // pixels, even where `picture` is reduced.
-    Loaded shown(const QRect &wanted) const;
+    // pixels, even where `picture` is reduced. Called on a picture about to
+    // go, it converts the pixels where they lie when no one else holds them.
+    Loaded shown(const QRect &wanted) const &;
+    Loaded shown(const QRect &wanted) &&;
 };
 
 } // namespace picture

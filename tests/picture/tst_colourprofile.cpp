@@ -184,13 +184,14 @@ private slots:
         picture.pixels = stored(samples, model, bits);
         picture.model = model;
         picture.iccProfile = profile;
-        const QString difference = reference::difference(picture::toSrgb(picture), want, 1);
+        const QString difference = reference::difference(picture::toSrgb(picture.pixels, picture.model, picture.iccProfile), want, 1);
         QVERIFY2(difference.isEmpty(), qPrintable(difference));
     }
 
-    // A picture large enough to be converted on both processors comes out
-    // as its rows do converted one band at a time on one: the halves meet
-    // where they should, and neither is converted twice or left out.
+    // A picture large enough to be converted on both processors, and where
+    // it lies, comes out as its rows do converted one band at a time on one
+    // into pictures of their own: the halves meet where they should, and
+    // neither is converted twice or left out.
     void converts_a_large_picture_as_its_bands_data()
     {
         QTest::addColumn<QByteArray>("profile");
@@ -209,22 +210,14 @@ private slots:
         for (int y = 0; y < size.height(); ++y)
             for (int x = 0; x < size.width(); ++x)
                 pixels.setPixelColor(x, y, QColor::fromRgba64(quint16(x * 97 + y * 13), quint16(y * 131), quint16(x * y * 7), 65535 - quint16(x)));
-        const auto converted = [&](const QRect &rows) {
-            StoredPicture stored;
-            stored.size = size;
-            stored.region = rows;
-            stored.pixels = pixels.copy(rows);
-            stored.model = ColourModel::Rgb;
-            stored.iccProfile = profile;
-            return picture::toSrgb(stored);
-        };
-
-        const QImage whole = converted(pixels.rect());
+        // The whole handed over to be converted where it lies; each band
+        // still held here, so converted into a picture of its own.
+        const QImage whole = picture::toSrgb(pixels.copy(), ColourModel::Rgb, profile);
         QImage bands(size, QImage::Format_ARGB32);
         for (int top = 0; top < size.height(); top += 37) {
-            const QRect rows(0, top, size.width(), std::min(37, size.height() - top));
-            const QImage band = converted(rows);
-            for (int y = 0; y < rows.height(); ++y)
+            const QImage held = pixels.copy(QRect(0, top, size.width(), std::min(37, size.height() - top)));
+            const QImage band = picture::toSrgb(held, ColourModel::Rgb, profile);
+            for (int y = 0; y < band.height(); ++y)
                 std::memcpy(bands.scanLine(top + y), band.constScanLine(y), size_t(band.bytesPerLine()));
         }
         QCOMPARE(whole.format(), QImage::Format_ARGB32);
@@ -330,7 +323,7 @@ private slots:
         stored.model = model;
         stored.iccProfile = profile;
 
-        const QImage srgb = picture::toSrgb(stored);
+        const QImage srgb = picture::toSrgb(stored.pixels, stored.model, stored.iccProfile);
 
         QCOMPARE(srgb.format(), QImage::Format_ARGB32);
         QCOMPARE(srgb.size(), pixels.size());
