@@ -60,6 +60,10 @@ std::optional<ChannelTables> ChannelTables::make(cmsHTRANSFORM toLinear, int cha
     for (int c = 0; c < channels; ++c)
         for (int i = 0; i < entries; ++i) {
             const float *rgb = &light[size_t((c * entries + i) * 3)];
+            // A broken profile's curve can give no number at all, which no
+            // table index could be made of.
+            if (!std::isfinite(rgb[0]) || !std::isfinite(rgb[1]) || !std::isfinite(rgb[2]))
+                return std::nullopt;
             // Black's own light, where a profile lifts it, is counted once: in the first channel's table.
             const float *black = c == 0 ? nullptr : &light[0];
             tables.m_light[size_t(c * entries + i)] =
