@@ -309,6 +309,8 @@ void Form1::inputTransferred(const TransferredPicture &data)
         MessageBox::warn(this, picture::refusal(data.name, data.reason));
     else if (!data.path.isEmpty())
         inputFile(data.path);
+    else if (!data.encoded.isEmpty())
+        m_shown->openData(data.encoded, data.name);
     else {
         // Kept whole, as a file stays on disk: the shown part may move over it.
         m_shown->showImage(data.image);

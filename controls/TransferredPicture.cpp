@@ -5,6 +5,16 @@
 
 namespace {
 
+// Picture data in the formats the program reads, PNG first, as screenshot
+// tools and browsers offer it.
+const QStringList ReadFormats = {
+    QStringLiteral("image/png"), QStringLiteral("image/jpeg"), QStringLiteral("image/webp"), QStringLiteral("image/gif"),
+    QStringLiteral("image/bmp"), QStringLiteral("image/x-bmp"), QStringLiteral("image/tiff"), QStringLiteral("image/heic"),
+    QStringLiteral("image/heif"), QStringLiteral("image/avif"), QStringLiteral("image/x-tga"),
+    QStringLiteral("image/x-portable-pixmap"), QStringLiteral("image/x-portable-graymap"),
+    QStringLiteral("image/x-portable-bitmap"), QStringLiteral("image/vnd.microsoft.icon"),
+};
+
 // Enough of a long text to recognise it in a message box.
 constexpr int ShownTextLength = 60;
 
@@ -19,20 +29,27 @@ QString shortened(const QString &text)
 TransferredPicture TransferredPicture::read(const QMimeData *data, const QString &what)
 {
     if (!data)
-        return {{}, {}, what, QStringLiteral("it holds no picture.")};
+        return {{}, {}, {}, what, QStringLiteral("it holds no picture.")};
     const QList<QUrl> urls = data->urls();
     if (!urls.isEmpty() && urls.first().isLocalFile())
-        return {urls.first().toLocalFile(), {}, {}, {}};
+        return {urls.first().toLocalFile(), {}, {}, {}, {}};
+    const QStringList offered = data->formats();
+    for (const QString &format : ReadFormats)
+        if (offered.contains(format))
+            if (QByteArray encoded = data->data(format); !encoded.isEmpty())
+                return {{}, encoded, {}, what, {}};
+    // Another program's data in a format only Qt reads is decoded by Qt, here;
+    // this process's own (a copy from the window) is a picture already.
     if (data->hasImage()) {
         const QImage image = qvariant_cast<QImage>(data->imageData());
         if (!image.isNull())
-            return {{}, image, {}, {}};
+            return {{}, {}, image, what, {}};
     }
     if (!urls.isEmpty())
-        return {{}, {}, urls.first().toDisplayString(),
+        return {{}, {}, {}, urls.first().toDisplayString(),
                 QStringLiteral("only a picture file on this computer can be opened, not one from the web; "
                                "save it first, then open the saved file.")};
     if (data->hasText() && !data->text().trimmed().isEmpty())
-        return {{}, {}, shortened(data->text()), QStringLiteral("this is text, not a picture or a picture file.")};
-    return {{}, {}, what, QStringLiteral("it holds no picture.")};
+        return {{}, {}, {}, shortened(data->text()), QStringLiteral("this is text, not a picture or a picture file.")};
+    return {{}, {}, {}, what, QStringLiteral("it holds no picture.")};
 }

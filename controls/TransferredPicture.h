@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QImage>
 #include <QString>
 
@@ -10,14 +11,17 @@ class QMimeData;
 // picture, with a name to show for it and why it cannot be opened.
 struct TransferredPicture
 {
-    QString path;    // a local file or folder to open as image input does
-    QImage image;    // picture data, when there is no local file
-    QString name;    // what was handed over, for a refusal
-    QString reason;  // empty when path or image holds the picture
+    QString path;        // a local file or folder to open as image input does
+    QByteArray encoded;  // picture data as a file would hold it, to be decoded as a file is
+    QImage image;        // picture data this program's own process already holds decoded
+    QString name;        // what was handed over, for a refusal
+    QString reason;      // empty when path, encoded or image holds the picture
 
     // A local file URL comes first, as a file manager gives it; then picture
-    // data, as a browser or a screenshot tool gives it; a web address or
-    // plain text is refused. what names the place when there is nothing
-    // else to name ("the dropped data", "the clipboard").
+    // data, as a browser or a screenshot tool gives it: encoded, in a format
+    // this program reads (PNG first), for the readers to decode away from
+    // the window, or else as Qt decodes it. A web address or plain text is
+    // refused. what names the place the data came from ("the dropped
+    // data", "the clipboard").
     static TransferredPicture read(const QMimeData *data, const QString &what);
 };

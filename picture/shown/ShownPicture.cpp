@@ -5,10 +5,13 @@
 #include "LargeImage.h"
 #include "PictureInputModule.h"
 
+#include <QDir>
 #include <QFile>
+#include <QTemporaryFile>
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <utility>
 
 #include <sys/stat.h>
@@ -78,6 +81,25 @@ QImage averaged(const QImage &whole, const picture::ZoomedOut &zoom, const QRect
         from += rows.height();
     }
     return result;
+}
+
+// Picture data decoded whole as a file of it would be: the readers read
+// files, so it is one for as long as that takes.
+picture::Loaded decodedData(const QByteArray &encoded, const QString &name, const std::atomic<bool> *stop)
+{
+    QTemporaryFile file(QDir::tempPath() + QStringLiteral("/rgb-separation-XXXXXX"));
+    if (!file.open() || file.write(encoded) != encoded.size() || !file.flush()) {
+        picture::Loaded loaded;
+        loaded.error = picture::refusal(name, QStringLiteral("it could not be written to a temporary file (%1).")
+                                                  .arg(file.errorString()));
+        return loaded;
+    }
+    const QRect all(0, 0, std::numeric_limits<int>::max(), std::numeric_limits<int>::max());
+    picture::Loaded loaded = PictureInputModule::load(file.fileName(), all, stop);
+    // The refusal names what the person handed over, not the file made of it.
+    loaded.error.replace(QDir::toNativeSeparators(file.fileName()), name);
+    loaded.decoded.reset();
+    return loaded;
 }
 
 } // namespace
@@ -150,6 +172,38 @@ void ShownPicture::showImage(const QImage &whole)
     m_decodedWhole = false;
     show(placed(Zoom(), QPoint(0, 0)), QImage());
     busyMayHaveChanged(wasBusy);
+}
+
+void ShownPicture::openData(const QByteArray &encoded, const QString &name)
+{
+    const bool wasBusy = busy();
+    stopAll();
+    const Stop stop = m_opening = std::make_shared<std::atomic<bool>>(false);
+    m_reader.start([this, encoded, name, stop]() -> Worker::Result {
+        m_builder.waitUntilIdle();
+        picture::Loaded loaded = decodedData(encoded, name, stop.get());
+        if (*stop)
+            return [] {};
+        return [this, stop, loaded = std::move(loaded)] {
+            if (stop == m_opening)
+                dataOpened(loaded);
+        };
+    });
+    busyMayHaveChanged(wasBusy);
+}
+
+void ShownPicture::dataOpened(const picture::Loaded &loaded)
+{
+    m_opening.reset();
+    if (!loaded.error.isEmpty()) {
+        // The picture shown before is kept again, as it was before the open.
+        keep();
+        busyMayHaveChanged(true);
+        emit refused(loaded.error);
+        return;
+    }
+    showImage(loaded.picture);
+    busyMayHaveChanged(true);
 }
 
 void ShownPicture::moveTo(QPoint topLeft)

@@ -56,6 +56,11 @@ public:
     void open(const QString &path);
     // Picture data, shown at once from its top-left.
     void showImage(const QImage &whole);
+    // Picture data as a file would hold it (a pasted or dropped PNG), decoded
+    // whole on the reader by the readers that open files and then shown as
+    // showImage() shows it; refused() as open() refuses a file, naming the
+    // data `name` ("the clipboard"), and the picture shown before stays.
+    void openData(const QByteArray &encoded, const QString &name);
     // The part whose top-left is `topLeft`, in the zoomed picture's pixels,
     // moved as little as it takes to lie within the picture: shown() at once
     // where the whole is at hand and nothing need be averaged, else once a
@@ -122,6 +127,7 @@ private:
     // The stored pixels a view at own size or magnified shows.
     static QRect storedPart(const View &view);
     void opened(const QString &path, picture::Loaded loaded);
+    void dataOpened(const picture::Loaded &loaded);
     // What a worker's read or average for `view` hands back to the window:
     // nothing once it is stopped.
     Worker::Result arrival(const Stop &stop, const View &view, picture::Loaded loaded);

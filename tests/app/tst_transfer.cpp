@@ -5,10 +5,12 @@
 #include "PictureFiles.h"
 
 #include <QClipboard>
+#include <QColorSpace>
 #include <QDir>
 #include <QDropEvent>
 #include <QImageReader>
 #include <QMimeData>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
@@ -74,11 +76,15 @@ private slots:
         const QString file = m_files.write(QStringLiteral("wide.png"), encode(Wide, "png"));
         QDir().mkdir(m_files.path(QStringLiteral("album")));
         QTest::newRow("drop: a local file, from a file manager") << false << "file" << QString();
-        QTest::newRow("drop: picture data, from a browser") << false << "image" << QString();
+        QTest::newRow("drop: picture data, from this program") << false << "image" << QString();
+        QTest::newRow("drop: PNG data, from a browser") << false << "encoded" << QString();
         QTest::newRow("drop: a remote URL") << false << "remote" << "https://example.org/wide.png";
         QTest::newRow("drop: a folder") << false << "folder" << m_files.path(QStringLiteral("album"));
         QTest::newRow("drop: text only") << false << "text" << "a few words";
-        QTest::newRow("paste: picture data, a screenshot") << true << "image" << QString();
+        QTest::newRow("paste: picture data, copied in this program") << true << "image" << QString();
+        QTest::newRow("paste: PNG data, a screenshot") << true << "encoded" << QString();
+        QTest::newRow("paste: PNG data cut short") << true << "cut" << "the clipboard";
+        QTest::newRow("drop: PNG data cut short") << false << "cut" << "the dropped data";
         QTest::newRow("paste: a copied file") << true << "file" << QString();
         QTest::newRow("paste: text only") << true << "text" << "a few words";
         QTest::newRow("paste: an empty clipboard") << true << "nothing" << "the clipboard";
@@ -97,6 +103,10 @@ private slots:
             data->setUrls({QUrl::fromLocalFile(m_files.path(QStringLiteral("wide.png")))});
         else if (kind == QLatin1String("image"))
             data->setImageData(Wide);
+        else if (kind == QLatin1String("encoded"))
+            data->setData(QStringLiteral("image/png"), encode(Wide, "png"));
+        else if (kind == QLatin1String("cut"))
+            data->setData(QStringLiteral("image/png"), encode(Wide, "png").left(300));
         else if (kind == QLatin1String("remote"))
             data->setUrls({QUrl(named)});
         else if (kind == QLatin1String("folder"))
@@ -139,6 +149,40 @@ private slots:
             QVERIFY2(message.text.contains(QDir::toNativeSeparators(named)), qPrintable(message.text));
             QVERIFY(w.state() == before);
         }
+    }
+
+    // Pasted picture data is decoded on the reader, as a file is: the window
+    // answers meanwhile, with the busy pointer, and the picture arrives
+    // later, as the readers show it.
+    void the_window_answers_while_pasted_data_is_decoded()
+    {
+        QTemporaryDir dir;
+        // Noise does not compress: a quarter of a second or more to decode.
+        const QString slow = dir.filePath("slow.png");
+        QProcess convert;
+        convert.start(QStringLiteral("convert"), {"-size", "4000x3000", "xc:", "+noise", "Random", "-depth", "8", slow});
+        QVERIFY(convert.waitForFinished(60000) && convert.exitCode() == 0);
+        QFile file(slow);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        auto *data = new QMimeData;
+        data->setData(QStringLiteral("image/png"), file.readAll());
+        QApplication::clipboard()->setMimeData(data);
+
+        Window w;
+        const QImage builtIn = w.box("Picture2")->image();
+        QTest::keyClick(&w.form, Qt::Key_V, Qt::ControlModifier);
+        QVERIFY2(w.form.busy(), "the pasted data was decoded before the key press returned");
+        QVERIFY(QGuiApplication::overrideCursor());
+        QCOMPARE(QGuiApplication::overrideCursor()->shape(), Qt::BusyCursor);
+        QCOMPARE(w.box("Picture2")->image(), builtIn);
+
+        QTRY_VERIFY_WITH_TIMEOUT(!w.form.busy(), 30000);
+        QVERIFY(!QGuiApplication::overrideCursor());
+        // Qt's own PNG decoder, another reading of the same bytes; the colour
+        // space it notes from the file's gAMA is not the pixels'.
+        QImage corner = QImage(slow).copy(QRect(QPoint(0, 0), Area)).convertToFormat(QImage::Format_RGB32);
+        corner.setColorSpace(QColorSpace());
+        QCOMPARE(w.box("Picture2")->image(), corner);
     }
 
     void pasted_deep_picture_data()
