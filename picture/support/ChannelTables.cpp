@@ -34,6 +34,10 @@ const std::array<uchar, EncodingSteps + 1> &encoding()
 // off by far less than a level.
 constexpr int DeepNodes = 4097;
 
+// How far out of sRGB's range, below black or above white, a profile's light
+// may reach: ProPhoto's primaries, the widest in use, reach about 1 beyond.
+constexpr float MostOutOfRange = 8.0f;
+
 // How far apart the tables' sums and Little CMS's own conversion may lie, in
 // linear light: rounding of single floats, a hundredth of a level at black.
 constexpr float Agreement = 2e-6f;
@@ -69,9 +73,16 @@ std::optional<ChannelTables> ChannelTables::make(cmsHTRANSFORM toLinear, int cha
             tables.m_light[size_t(c * entries + i)] =
                 Light{rgb[0] - (black ? black[0] : 0), rgb[1] - (black ? black[1] : 0), rgb[2] - (black ? black[2] : 0), 0};
         }
-    if (channels == 1)
-        return tables;
+    if (channels > 1 && !tables.agreesWith(toLinear))
+        return std::nullopt;
+    if (!tables.indexLevels())
+        return std::nullopt;
+    return tables;
+}
 
+bool ChannelTables::agreesWith(cmsHTRANSFORM toLinear) const
+{
+    const int entries = m_entries;
     // A sum only if Little CMS agrees on mixed colours too: a lattice of
     // every channel's ends and four steps between, and colours off it.
     std::vector<quint16> mixed;
@@ -89,12 +100,47 @@ std::optional<ChannelTables> ChannelTables::make(cmsHTRANSFORM toLinear, int cha
     std::vector<float> direct(mixed.size());
     cmsDoTransform(toLinear, in.data(), direct.data(), cmsUInt32Number(count));
     for (int p = 0; p < count; ++p) {
-        const Light sum = tables.sum(&mixed[size_t(p * 3)]);
+        const Light light = sum(&mixed[size_t(p * 3)]);
         for (int c = 0; c < 3; ++c)
-            if (!(std::abs(sum[c] - direct[size_t(p * 3 + c)]) <= Agreement))
-                return std::nullopt;
+            if (!(std::abs(light[c] - direct[size_t(p * 3 + c)]) <= Agreement))
+                return false;
     }
-    return tables;
+    return true;
+}
+
+bool ChannelTables::indexLevels()
+{
+    // How dark and how bright a sum can be, out of sRGB's range included.
+    float lowest = 0, highest = 0;
+    for (int c = 0; c < m_channels; ++c) {
+        const auto own = m_light.begin() + c * m_entries;
+        float low = own[0][0], high = own[0][0];
+        for (auto light = own; light != own + m_entries; ++light)
+            for (int k = 0; k < 3; ++k) {
+                low = std::min(low, (*light)[k]);
+                high = std::max(high, (*light)[k]);
+            }
+        lowest += low;
+        highest += high;
+    }
+    // A profile made to give light far out of range would make a table as
+    // large: Little CMS converts by it instead.
+    if (lowest < -MostOutOfRange || highest > 1 + MostOutOfRange)
+        return false;
+    const auto &inRange = encoding();
+    const int below = int(std::ceil(-std::min(lowest, 0.0f) * EncodingSteps)) + 1;
+    const int above = int(std::ceil((std::max(highest, 1.0f) - 1) * EncodingSteps)) + 2;
+    m_levels.assign(size_t(below), 0);
+    m_levels.insert(m_levels.end(), inRange.begin(), inRange.end());
+    m_levels.insert(m_levels.end(), size_t(above), 255);
+    // The tables now add up to the index of the level itself: scaled by
+    // the steps, and in the first channel's, the levels below black and
+    // the half step that rounds.
+    for (Light &light : m_light)
+        light *= float(EncodingSteps);
+    for (int i = 0; i < m_entries; ++i)
+        m_light[size_t(i)] += Light{below + 0.5f, below + 0.5f, below + 0.5f, 0};
+    return true;
 }
 
 ChannelTables::Light ChannelTables::sum(const quint16 *nodes) const
@@ -108,10 +154,12 @@ ChannelTables::Light ChannelTables::sum(const quint16 *nodes) const
 template <typename Sample>
 void ChannelTables::convertRow(const Sample *in, QRgb *out, int width) const
 {
-    const uchar *levels = encoding().data();
+    const uchar *levels = m_levels.data();
     const Light *table = m_light.data();
     const int entries = m_entries;
-    // One channel's share of the light: its level's entry, or between two nodes.
+    // Held here, as the pixels written might otherwise be this object's own.
+    const bool grey = m_channels == 1;
+    // One channel's share of the index: its level's entry, or between two nodes.
     const auto share = [table, entries](int channel, uint sample) {
         const Light *own = table + channel * entries;
         if constexpr (sizeof(Sample) == 1) {
@@ -128,11 +176,9 @@ void ChannelTables::convertRow(const Sample *in, QRgb *out, int width) const
         const uint red = sizeof(Sample) == 1 ? in[2] : in[0];
         const uint blue = sizeof(Sample) == 1 ? in[0] : in[2];
         const uint alpha = sizeof(Sample) == 1 ? in[3] : (uint(in[3]) * 255 + 32767) / 65535;
-        Light light = m_channels == 1 ? share(0, sizeof(Sample) == 1 ? blue : red)
-                                      : share(0, red) + share(1, in[1]) + share(2, blue);
-        light = light < 0.0f ? 0.0f : light;
-        light = light > 1.0f ? 1.0f : light;
-        const Indices at = __builtin_convertvector(light * float(EncodingSteps) + 0.5f, Indices);
+        const Light index = grey ? share(0, sizeof(Sample) == 1 ? blue : red)
+                                 : share(0, red) + share(1, in[1]) + share(2, blue);
+        const Indices at = __builtin_convertvector(index, Indices);
         out[x] = (alpha << 24) | (uint(levels[at[0]]) << 16) | (uint(levels[at[1]]) << 8) | levels[at[2]];
     }
 }

@@ -13,8 +13,9 @@ namespace picture {
 // curve per channel followed by a matrix (every matrix profile: the ones
 // cameras and phones embed, and the ones made from PNG's and HEIF's numbers)
 // the light a pixel gives is the sum of what each of its samples gives alone,
-// so three look-ups and two additions convert it; Little CMS fills the tables
-// itself, in floating point, by the profile's own curves, matrix and intent.
+// so three look-ups and two additions give the index of its sRGB levels in
+// one more table; Little CMS fills the tables itself, in floating point, by
+// the profile's own curves, matrix and intent.
 // A picture's whole is converted this way about a hundred times as fast as
 // through the profile pixel by pixel.
 class ChannelTables
@@ -33,11 +34,18 @@ public:
     void convert(const QImage &in, uchar *out, qsizetype outStride, int top, int bottom) const;
 
 private:
-    // Linear red, green and blue, and a lane unused: added a pixel at a time.
+    // Red, green and blue, and a lane unused, added a pixel at a time: linear
+    // light while the tables are made, then the index of its sRGB level.
     using Light = float __attribute__((vector_size(16)));
 
     ChannelTables(int channels, bool deep);
-    Light sum(const quint16 *samples) const;
+    // The light of the channels' nodes, added up.
+    Light sum(const quint16 *nodes) const;
+    // Whether the sums agree with the transform on mixed colours.
+    bool agreesWith(cmsHTRANSFORM toLinear) const;
+    // Turns the tables from light into the index of its sRGB level in
+    // m_levels, so that a pixel's sum is that index as it stands.
+    bool indexLevels();
     template <typename Sample>
     void convertRow(const Sample *in, QRgb *out, int width) const;
 
@@ -45,6 +53,7 @@ private:
     bool m_deep;
     int m_entries;                // a channel's table: every 8-bit level, or 16-bit nodes to interpolate
     std::vector<Light> m_light;   // the channels' tables one after the other; the first holds black's light too
+    std::vector<uchar> m_levels;  // sRGB's levels, from the darkest sum to the brightest
 };
 
 } // namespace picture
