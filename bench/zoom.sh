@@ -37,11 +37,14 @@ names=("baseline JPEG" "progressive JPEG" "PNG" "LZW TIFF" "lossy WebP" "lossles
        "12 MP AVIF" "12 MP AVIF, Display P3 (nclx)")
 field() { awk -v k="$1" '$1 == k { print $2 }' "$2"; }
 
+# The step-by-step table has the photos whose steps are the first one's
+# (those of its size); every photo has a column in the summary below it.
+stepped=()
 for i in "${!files[@]}"; do
   echo "Zooming ${files[i]}..." >&2
   "$BIN/bench-zoom-steps" "$PHOTOS/${files[i]}" "$RUNS" >"$WORK/steps.$i"
   awk '$1 == "step" { print $2 }' "$WORK/steps.$i" >"$WORK/labels.$i"
-  cmp -s "$WORK/labels.0" "$WORK/labels.$i" || { echo "${files[i]} took other steps than ${files[0]}" >&2; exit 1; }
+  if cmp -s "$WORK/labels.0" "$WORK/labels.$i"; then stepped+=("$i"); fi
 done
 
 echo "| picture | to fit: program, vipsthumbnail | ratio | peak memory: program, vipsthumbnail | ratio | kept once whole | kept + 181 x 149 result |"
@@ -64,15 +67,20 @@ done
 
 echo
 header="| step |" rule="|---|"
-for name in "${names[@]}"; do header+=" $name |" rule+="---|"; done
+for i in "${stepped[@]}"; do header+=" ${names[i]} |" rule+="---|"; done
 echo "$header"
 echo "$rule"
 columns=("$WORK/labels.0")
-for i in "${!files[@]}"; do
+for i in "${stepped[@]}"; do
   awk '$1 == "step" { printf "%.2f\n", $3 }' "$WORK/steps.$i" >"$WORK/times.$i"
   columns+=("$WORK/times.$i")
 done
 paste "${columns[@]}" | awk -F'\t' '{ line = "| " $1 " |"; for (c = 2; c <= NF; ++c) line = line " " $c " |"; print line }'
+echo
+header="| every photo |" rule="|---|"
+for name in "${names[@]}"; do header+=" $name |" rule+="---|"; done
+echo "$header"
+echo "$rule"
 keys=(steps_median_ms steps_max_ms open_ms whole_ms)
 titles=("median of the steps" "largest step" "open, to the corner shown" "open, to the whole at hand")
 for k in "${!keys[@]}"; do
