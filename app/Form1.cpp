@@ -125,9 +125,10 @@ Form1::Form1(QWidget *parent)
     for (CaptionLabel *label : findChildren<CaptionLabel *>())
         ReadableText::keep(label, QPalette::Window, QPalette::WindowText, QPalette::ButtonText);
     ReadableText::keep(ui->Text1, QPalette::Base, QPalette::Text, QPalette::Text);
-    // The tips show only under a pointer; screen readers give them with the button.
-    ui->Command1->setAccessibleDescription(Command1Help);
-    ui->Command2->setAccessibleDescription(Command2Help);
+    // The tips show only under a pointer; screen readers give them with the
+    // button, in the desktop's language, where the tip keeps the window's own.
+    ui->Command1->setAccessibleDescription(tr("R,G,B,and Reverse Pictures are drawn"));
+    ui->Command2->setAccessibleDescription(tr("Choose a picture, and it appears at the left box."));
     QFont tipFont(HelpTipFamily);
     tipFont.setPointSizeF(HelpTipPointSize);
     ui->Text1->setFont(tipFont);
@@ -352,7 +353,7 @@ void Form1::showBusy(bool busy)
 void Form1::describeShownPart()
 {
     const QRect part = m_shown->partOfWhole();
-    const QString where = QStringLiteral("%1, x %2\u2013%3, y %4\u2013%5 of %6 \u00D7 %7")
+    const QString where = tr("%1, x %2\u2013%3, y %4\u2013%5 of %6 \u00D7 %7")
                               .arg(m_shown->scale())
                               .arg(part.left())
                               .arg(part.right())
@@ -360,11 +361,12 @@ void Form1::describeShownPart()
                               .arg(part.bottom())
                               .arg(m_shown->whole().width())
                               .arg(m_shown->whole().height());
-    ui->Picture2->setToolTip(where + QStringLiteral("\nWheel, Shift+wheel or arrow keys: move\n"
-                                                    "Ctrl+wheel or Ctrl+plus/minus: zoom\n"
-                                                    "F: whole picture, Ctrl+0: own size"));
+    ui->Picture2->setToolTip(where + QLatin1Char('\n')
+        + tr("Wheel, Shift+wheel or arrow keys: move\n"
+             "Ctrl+wheel or Ctrl+plus/minus: zoom\n"
+             "F: whole picture, Ctrl+0: own size"));
     // Qt tells screen readers of the change itself.
-    ui->Picture2->setAccessibleDescription(where + QStringLiteral(". ") + m_picture2About);
+    ui->Picture2->setAccessibleDescription(tr("%1. %2").arg(where, m_picture2About));
 }
 
 void Form1::copyPicture(const PictureBox &box)

@@ -38,6 +38,7 @@ int main(int argc, char *argv[])
     }
     QApplication app(argc, argv);
     setUpApplication();
+    installTranslations();
     // What is left once Qt has taken its own options: files to open, as a
     // file manager's "Open With" passes them.
     const QStringList files = app.arguments().mid(1);

@@ -10,6 +10,7 @@ int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
     setUpApplication();
+    installTranslations();
     Form1 form;
     new FirstPaintExit(&form);
     form.show();

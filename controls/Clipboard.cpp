@@ -1,6 +1,7 @@
 #include "Clipboard.h"
 
 #include <QClipboard>
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QImage>
 
@@ -8,7 +9,8 @@ namespace Clipboard {
 
 TransferredPicture picture()
 {
-    return TransferredPicture::read(QGuiApplication::clipboard()->mimeData(), QStringLiteral("the clipboard"));
+    return TransferredPicture::read(
+        QGuiApplication::clipboard()->mimeData(), QCoreApplication::translate("TransferredPicture", "the clipboard"));
 }
 
 void setPicture(const QImage &image)

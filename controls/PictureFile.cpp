@@ -1,5 +1,6 @@
 #include "PictureFile.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
@@ -13,7 +14,8 @@ constexpr int JpegQuality = 95;
 
 QString failure(const QString &path, const QString &reason)
 {
-    return QStringLiteral("Cannot save \u201C%1\u201D:\n%2").arg(QDir::toNativeSeparators(path), reason);
+    return QCoreApplication::translate("PictureFile", "Cannot save \u201C%1\u201D:\n%2")
+        .arg(QDir::toNativeSeparators(path), reason);
 }
 
 QByteArray formatFor(const QString &path)
@@ -36,8 +38,10 @@ QString save(const QImage &image, const QString &path)
 {
     const QByteArray format = formatFor(path);
     if (format.isEmpty())
-        return failure(path, QStringLiteral("a picture is saved as PNG, JPEG or BMP: end the name with "
-                                            ".png, .jpg or .bmp."));
+        return failure(path,
+            QCoreApplication::translate("PictureFile",
+                "a picture is saved as PNG, JPEG or BMP: end the "
+                "name with .png, .jpg or .bmp."));
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return failure(path, file.errorString());

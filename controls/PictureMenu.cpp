@@ -1,14 +1,15 @@
 #include "PictureMenu.h"
 
+#include <QCoreApplication>
 #include <QKeySequence>
 #include <QMenu>
 
 PictureMenu::Choice PictureMenu::exec(QWidget *box, const QPoint &at)
 {
     QMenu menu(box);
-    QAction *copy = menu.addAction(QStringLiteral("&Copy"));
+    QAction *copy = menu.addAction(QCoreApplication::translate("PictureMenu", "&Copy"));
     copy->setShortcut(QKeySequence::Copy);
-    QAction *save = menu.addAction(QStringLiteral("&Save As\u2026"));
+    QAction *save = menu.addAction(QCoreApplication::translate("PictureMenu", "&Save As\u2026"));
     save->setShortcut(QKeySequence::Save);
     const QAction *chosen = menu.exec(at);
     if (chosen == copy)

@@ -1,5 +1,6 @@
 #include "TransferredPicture.h"
 
+#include <QCoreApplication>
 #include <QMimeData>
 #include <QUrl>
 
@@ -29,7 +30,7 @@ QString shortened(const QString &text)
 TransferredPicture TransferredPicture::read(const QMimeData *data, const QString &what)
 {
     if (!data)
-        return {{}, {}, {}, what, QStringLiteral("it holds no picture.")};
+        return {{}, {}, {}, what, QCoreApplication::translate("TransferredPicture", "it holds no picture.")};
     const QList<QUrl> urls = data->urls();
     if (!urls.isEmpty() && urls.first().isLocalFile())
         return {urls.first().toLocalFile(), {}, {}, {}, {}};
@@ -47,9 +48,12 @@ TransferredPicture TransferredPicture::read(const QMimeData *data, const QString
     }
     if (!urls.isEmpty())
         return {{}, {}, {}, urls.first().toDisplayString(),
-                QStringLiteral("only a picture file on this computer can be opened, not one from the web; "
-                               "save it first, then open the saved file.")};
+            QCoreApplication::translate("TransferredPicture",
+                "only a picture file on this computer can be opened, not one "
+                "from the web; "
+                "save it first, then open the saved file.")};
     if (data->hasText() && !data->text().trimmed().isEmpty())
-        return {{}, {}, {}, shortened(data->text()), QStringLiteral("this is text, not a picture or a picture file.")};
-    return {{}, {}, {}, what, QStringLiteral("it holds no picture.")};
+        return {{}, {}, {}, shortened(data->text()),
+            QCoreApplication::translate("TransferredPicture", "this is text, not a picture or a picture file.")};
+    return {{}, {}, {}, what, QCoreApplication::translate("TransferredPicture", "it holds no picture.")};
 }

@@ -1,5 +1,6 @@
 #include "WindowEvents.h"
 
+#include <QCoreApplication>
 #include <QDropEvent>
 #include <QKeyEvent>
 #include <QMetaObject>
@@ -28,7 +29,8 @@ bool WindowEvents::eventFilter(QObject *watched, QEvent *event)
         auto *drop = static_cast<QDropEvent *>(event);
         drop->acceptProposedAction();
         // The data lives only as long as the drop.
-        const TransferredPicture data = TransferredPicture::read(drop->mimeData(), QStringLiteral("the dropped data"));
+        const TransferredPicture data = TransferredPicture::read(
+            drop->mimeData(), QCoreApplication::translate("TransferredPicture", "the dropped data"));
         QMetaObject::invokeMethod(this, [this, data] { emit DragDrop(data); }, Qt::QueuedConnection);
         return true;
     }

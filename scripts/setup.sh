@@ -12,6 +12,7 @@ WITH_TESTS="${WITH_TESTS:-0}"
 RUN_PACKAGES=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-image-formats-plugins libgl-dev
+  qt6-tools-dev qt6-l10n-tools qt6-translations-l10n
   fonts-ipafont-gothic qt6-wayland
   libjpeg62-turbo-dev libpng-dev libgif-dev libtiff-dev libwebp-dev libheif-dev libde265-dev libdav1d-dev
   libexif-dev liblcms2-dev

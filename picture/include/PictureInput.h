@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QImage>
 #include <QRect>
@@ -82,7 +83,8 @@ inline Loaded load(const QString &path, QSize shownArea)
 // The text of a refusal: the file's name, then why it cannot be shown.
 inline QString refusal(const QString &path, const QString &reason)
 {
-    return QStringLiteral("Cannot open \u201C%1\u201D:\n%2").arg(QDir::toNativeSeparators(path), reason);
+    return QCoreApplication::translate("picture", "Cannot open \u201C%1\u201D:\n%2")
+        .arg(QDir::toNativeSeparators(path), reason);
 }
 
 } // namespace picture

@@ -2,6 +2,7 @@
 #include "Readers.h"
 #include "Reasons.h"
 
+#include <QCoreApplication>
 #include <QIODevice>
 
 #include <algorithm>
@@ -79,7 +80,7 @@ QString readHeader(QIODevice &file, Header &h, QByteArray &profile)
     h.dataOffset = startFields.u32At(10);
     h.infoSize = startFields.u32At(14);
     if (!knownHeaderSize(h.infoSize))
-        return reasons::damaged(Format, QStringLiteral("its header is of an unknown kind"));
+        return reasons::damaged(Format, QCoreApplication::translate("picture", "its header is of an unknown kind"));
     const QByteArray info = start.mid(14) + file.read(h.infoSize - 4);
     if (quint32(info.size()) < h.infoSize)
         return reasons::incomplete();
@@ -97,15 +98,17 @@ QString readHeader(QIODevice &file, Header &h, QByteArray &profile)
         h.compression = h.infoSize >= 20 ? fields.u32At(16) : Rgb;
     }
     if (h.infoSize == 64 && (h.compression == 3 || h.compression == 4))
-        return QStringLiteral("the BMP picture in it is compressed in an OS/2 way (%1) this program does not read.")
+        return QCoreApplication::translate(
+            "picture", "the BMP picture in it is compressed in an OS/2 way (%1) this program does not read.")
             .arg(h.compression == 3 ? QStringLiteral("Huffman") : QStringLiteral("RLE24"));
     if (h.compression == Jpeg || h.compression == Png)
-        return QStringLiteral("the BMP picture in it holds a %1 picture, which this program does not read inside a BMP.")
+        return QCoreApplication::translate(
+            "picture", "the BMP picture in it holds a %1 picture, which this program does not read inside a BMP.")
             .arg(h.compression == Jpeg ? QStringLiteral("JPEG") : QStringLiteral("PNG"));
     h.topDown = h.height < 0;
     h.height = qAbs(h.height);
     if (h.width <= 0 || h.height == 0)
-        return reasons::damaged(Format, QStringLiteral("its size cannot be read"));
+        return reasons::damaged(Format, QCoreApplication::translate("picture", "its size cannot be read"));
     // Only the shown rows are read, so any size QSize holds opens.
     if (h.width > std::numeric_limits<int>::max() || h.height > std::numeric_limits<int>::max())
         return MemoryRule::pixels(h.width, h.height, qint64(std::numeric_limits<int>::max()));
@@ -117,9 +120,12 @@ QString readHeader(QIODevice &file, Header &h, QByteArray &profile)
                        || ((h.bits == 16 || h.bits == 32) && (h.compression == Rgb || masked))
                        || (h.bits == 24 && h.compression == Rgb);
     if (!valid)
-        return reasons::damaged(Format, QStringLiteral("%1 bits a pixel with compression %2").arg(h.bits).arg(h.compression));
+        return reasons::damaged(Format,
+            QCoreApplication::translate("picture", "%1 bits a pixel with compression %2")
+                .arg(h.bits)
+                .arg(h.compression));
     if ((h.compression == Rle8 || h.compression == Rle4) && h.topDown)
-        return reasons::damaged(Format, QStringLiteral("its compressed rows run top down"));
+        return reasons::damaged(Format, QCoreApplication::translate("picture", "its compressed rows run top down"));
 
     // Masks live in the header from V2 on, after a 40-byte header otherwise.
     QByteArray masks = info.mid(40, 16);

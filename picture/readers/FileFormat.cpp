@@ -3,13 +3,16 @@
 #include "ByteReader.h"
 #include "Readers.h"
 
+#include <QCoreApplication>
+
 namespace picture {
 
 namespace {
 
 QString readList()
 {
-    return QStringLiteral("this program reads JPEG, PNG, BMP, GIF, TIFF, WebP, HEIF, AVIF, PPM, PGM, PBM, TGA and ICO pictures.");
+    return QCoreApplication::translate("picture",
+        "this program reads JPEG, PNG, BMP, GIF, TIFF, WebP, HEIF, AVIF, PPM, PGM, PBM, TGA and ICO pictures.");
 }
 
 // An ISO media file (HEIF, AVIF) opens with its "ftyp" box, whose major and
@@ -65,22 +68,22 @@ struct Named
 QString namedFormat(const QByteArray &head)
 {
     static const Named Formats[] = {
-        {QByteArray("\0\0\0\x0CjP  \r\n\x87\n", 12), "a JPEG 2000 picture"},
-        {QByteArray("\xFF\x4F\xFF\x51", 4), "a JPEG 2000 picture"},
-        {QByteArray("\0\0\0\x0CJXL \r\n\x87\n", 12), "a JPEG XL picture"},
-        {QByteArray("\xFF\x0A", 2), "a JPEG XL picture"},
-        {"8BPS", "a Photoshop picture"},
-        {"icns", "an ICNS picture"},
-        {"/* XPM */", "an XPM picture"},
-        {"qoif", "a QOI picture"},
-        {"DDS ", "a DDS picture"},
+        {QByteArray("\0\0\0\x0CjP  \r\n\x87\n", 12), QT_TRANSLATE_NOOP("picture", "a JPEG 2000 picture")},
+        {QByteArray("\xFF\x4F\xFF\x51", 4), QT_TRANSLATE_NOOP("picture", "a JPEG 2000 picture")},
+        {QByteArray("\0\0\0\x0CJXL \r\n\x87\n", 12), QT_TRANSLATE_NOOP("picture", "a JPEG XL picture")},
+        {QByteArray("\xFF\x0A", 2), QT_TRANSLATE_NOOP("picture", "a JPEG XL picture")},
+        {"8BPS", QT_TRANSLATE_NOOP("picture", "a Photoshop picture")},
+        {"icns", QT_TRANSLATE_NOOP("picture", "an ICNS picture")},
+        {"/* XPM */", QT_TRANSLATE_NOOP("picture", "an XPM picture")},
+        {"qoif", QT_TRANSLATE_NOOP("picture", "a QOI picture")},
+        {"DDS ", QT_TRANSLATE_NOOP("picture", "a DDS picture")},
     };
     for (const Named &format : Formats)
         if (head.startsWith(format.magic))
-            return QString::fromLatin1(format.what);
+            return QCoreApplication::translate("picture", format.what);
 
     if (isIconLayout(head, 2))
-        return QStringLiteral("a cursor (CUR), not a picture");
+        return QCoreApplication::translate("picture", "a cursor (CUR), not a picture");
     return {};
 }
 
@@ -111,10 +114,12 @@ FileFormat FileFormat::of(const QByteArray &head)
         return {readNetpbm, {}};
     const QString named = namedFormat(head);
     if (!named.isEmpty())
-        return {nullptr, QStringLiteral("it is %1; ").arg(named) + readList()};
+        return {nullptr, QCoreApplication::translate("picture", "it is %1; %2").arg(named, readList())};
     if (isTga(head))
         return {readTga, {}};
-    return {nullptr, QStringLiteral("it is not a picture in a format this program reads; ") + readList()};
+    return {nullptr,
+        QCoreApplication::translate("picture", "it is not a picture in a format this program reads; %1")
+            .arg(readList())};
 }
 
 } // namespace picture

@@ -3,6 +3,7 @@
 #include "Readers.h"
 #include "Reasons.h"
 
+#include <QCoreApplication>
 #include <QIODevice>
 
 #include <gif_lib.h>
@@ -92,7 +93,7 @@ QString readGif(QIODevice &file, const QRect &wanted, StoredPicture &out)
         if (record == IMAGE_DESC_RECORD_TYPE)
             break;
         if (record == TERMINATE_RECORD_TYPE)
-            return reasons::damaged(QStringLiteral("GIF"), QStringLiteral("it holds no image"));
+            return reasons::damaged(QStringLiteral("GIF"), QCoreApplication::translate("picture", "it holds no image"));
         int code = 0;
         GifByteType *block = nullptr;
         if (DGifGetExtension(gif.get(), &code, &block) == GIF_ERROR)
@@ -107,8 +108,9 @@ QString readGif(QIODevice &file, const QRect &wanted, StoredPicture &out)
         // The descriptor's last byte is the LZW code size, which giflib
         // refuses beyond the format's 8 bits; some writers go further.
         if (gif->Error == D_GIF_ERR_READ_FAILED && !file.atEnd() && source.lastByte > 8)
-            return QStringLiteral("it is a GIF whose LZW codes start at %1 bits, more than the 8 the format allows, "
-                                  "which this program cannot read.")
+            return QCoreApplication::translate("picture",
+                "it is a GIF whose LZW codes start at %1 bits, more than the 8 the format allows, "
+                "which this program cannot read.")
                 .arg(source.lastByte);
         return failure(gif->Error, file);
     }
@@ -120,7 +122,8 @@ QString readGif(QIODevice &file, const QRect &wanted, StoredPicture &out)
     if (!placed.isEmpty())
         screen = screen.expandedTo(QSize(placed.right() + 1, placed.bottom() + 1));
     if (screen.isEmpty())
-        return reasons::damaged(QStringLiteral("GIF"), QStringLiteral("its screen has no pixels"));
+        return reasons::damaged(
+            QStringLiteral("GIF"), QCoreApplication::translate("picture", "its screen has no pixels"));
     if (QString refusal = MemoryRule::pixels(screen.width(), screen.height()); !refusal.isEmpty())
         return refusal;
     const ColorMapObject *map = image.ColorMap ? image.ColorMap : gif->SColorMap;
@@ -128,8 +131,9 @@ QString readGif(QIODevice &file, const QRect &wanted, StoredPicture &out)
     // differently (grey ramps, black), so the kind is named rather than a
     // guess shown.
     if (!map)
-        return QStringLiteral("it is a GIF without a colour table, which gives its pixels no colours this program "
-                              "could show.");
+        return QCoreApplication::translate("picture",
+            "it is a GIF without a colour table, which gives its pixels no colours this program "
+            "could show.");
 
     out.locate(screen, Orientation::TopLeft, wanted);
     // Around the first image the screen shows its background colour, or

@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <limits>
 
+#include <QCoreApplication>
+
 namespace picture {
 namespace {
 
@@ -184,7 +186,7 @@ QString HeifFrame::decode(const QByteArray &type, const QByteArray &config, QByt
         return decodeHevc(config, std::move(data), pixelLimit);
     if (type == "av01")
         return decodeAv1(config, std::move(data), pixelLimit, operatingPoint);
-    return damaged(QStringLiteral("an item of an unknown kind"));
+    return damaged(QCoreApplication::translate("picture", "an item of an unknown kind"));
 }
 
 // The decoder is fed as libheif feeds it: the parameter sets the hvcC box
@@ -223,16 +225,16 @@ QString HeifFrame::decodeHevc(const QByteArray &config, QByteArray data, qint64 
         }
     }
     if (!hvcC.ok() || lengthSize == 3)
-        return damaged(QStringLiteral("its decoder configuration cannot be read"));
+        return damaged(QCoreApplication::translate("picture", "its decoder configuration cannot be read"));
     ByteReader units(data);
     while (!units.atEnd()) {
         const QByteArrayView unit = units.bytes(qsizetype(units.read(lengthSize)));
         if (!units.ok())
-            return damaged(QStringLiteral("its coded data runs past its end"));
+            return damaged(QCoreApplication::translate("picture", "its coded data runs past its end"));
         push(unit);
     }
     if (tooLarge)
-        return damaged(QStringLiteral("its coded picture is larger than its header says"));
+        return damaged(QCoreApplication::translate("picture", "its coded picture is larger than its header says"));
     // libde265 holds its own copy of every unit.
     data = QByteArray();
     lib->de265_flush_data(decoder.context);
@@ -246,7 +248,7 @@ QString HeifFrame::decodeHevc(const QByteArray &config, QByteArray data, qint64 
         image = lib->de265_get_next_picture(decoder.context);
     }
     if (!image)
-        return damaged(QStringLiteral("its picture cannot be decoded"));
+        return damaged(QCoreApplication::translate("picture", "its picture cannot be decoded"));
 
     const de265_chroma chroma = lib->de265_get_chroma_format(image);
     m_monochrome = chroma == de265_chroma_mono;
@@ -255,7 +257,7 @@ QString HeifFrame::decodeHevc(const QByteArray &config, QByteArray data, qint64 
     m_bits = lib->de265_get_bits_per_pixel(image, 0);
     for (int c = 0; c < (m_monochrome ? 1 : 3); ++c) {
         if (lib->de265_get_bits_per_pixel(image, c) != m_bits)
-            return damaged(QStringLiteral("its channels differ in depth"));
+            return damaged(QCoreApplication::translate("picture", "its channels differ in depth"));
         int stride = 0;
         m_planes[c].data = lib->de265_get_image_plane(image, c, &stride);
         m_planes[c].stride = stride;
@@ -295,7 +297,7 @@ QString HeifFrame::decodeAv1(const QByteArray &config, QByteArray data, qint64 p
 
     decoder.stream = config.size() > 12 ? config.sliced(12) + data : std::move(data);
     if (decoder.stream.isEmpty())
-        return damaged(QStringLiteral("it holds no coded data"));
+        return damaged(QCoreApplication::translate("picture", "it holds no coded data"));
     Dav1dData input{};
     if (lib->dav1d_data_wrap(&input, reinterpret_cast<const uint8_t *>(decoder.stream.constData()),
                              size_t(decoder.stream.size()), [](const uint8_t *, void *) {}, nullptr)
@@ -327,7 +329,7 @@ QString HeifFrame::decodeAv1(const QByteArray &config, QByteArray data, qint64 p
     if (result == DAV1D_ERR(ENOMEM))
         return reasons::noMemory();
     if (result < 0 || !decoder.picture.data[0])
-        return damaged(QStringLiteral("its picture cannot be decoded"));
+        return damaged(QCoreApplication::translate("picture", "its picture cannot be decoded"));
 
     const Dav1dPicture &picture = decoder.picture;
     const Dav1dPixelLayout layout = picture.p.layout;

@@ -9,6 +9,7 @@
 #include "StoredDecode.h"
 #include "YcbcrToRgb.h"
 
+#include <QCoreApplication>
 #include <QIODevice>
 
 #include <algorithm>
@@ -109,9 +110,12 @@ QString formatOf(QIODevice &file)
 
 QString cannotRead(QIODevice &file, const QString &detail)
 {
-    const QString format = formatOf(file);
-    return QStringLiteral("it is %1 %2 picture of a kind this program cannot read (%3).")
-        .arg(format == QLatin1String("AVIF") ? QStringLiteral("an") : QStringLiteral("a"), format, detail);
+    // Whole sentences, each with its own article, for the translations' sake.
+    if (formatOf(file) == QLatin1String("AVIF"))
+        return QCoreApplication::translate("picture", "it is an AVIF picture of a kind this program cannot read (%1).")
+            .arg(detail);
+    return QCoreApplication::translate("picture", "it is a HEIF picture of a kind this program cannot read (%1).")
+        .arg(detail);
 }
 
 QString refusal(const heif_error &error, const Source &source)
@@ -365,13 +369,15 @@ QString copyFrom(const HeifLibrary &lib, const heif_image *image, QSize whole, Q
         colour[0] = colour[1] = colour[2] = planeOf(lib, image, heif_channel_Y);
         break;
     default:
-        return reasons::damaged(QStringLiteral("HEIF"), QStringLiteral("its colours cannot be read"));
+        return reasons::damaged(
+            QStringLiteral("HEIF"), QCoreApplication::translate("picture", "its colours cannot be read"));
     }
     const Plane alpha = planeOf(lib, image, heif_channel_Alpha);
     const QRect claimed(QPoint(0, 0), whole);
     if (!std::all_of(colour, colour + 3, [&](const Plane &plane) { return plane.covers(claimed); })
         || (alpha.data && !alpha.covers(claimed)))
-        return reasons::damaged(QStringLiteral("HEIF"), QStringLiteral("its picture is smaller than its header says"));
+        return reasons::damaged(QStringLiteral("HEIF"),
+            QCoreApplication::translate("picture", "its picture is smaller than its header says"));
     const int depth = into.format() == QImage::Format_RGBA64 ? 16 : 8;
     fill(into, at, from, [&](int column, int row) {
         return std::array<int, 4>{colour[0].scaled(column, row, depth), colour[1].scaled(column, row, depth),
@@ -457,7 +463,8 @@ QString decodeFrames(const HeifLibrary &lib, const heif_image_handle *handle, He
             return problem;
     }
     if (!covers(frames.colour, stored) || (frames.hasAlpha && !covers(frames.alpha, stored)))
-        return reasons::damaged(QStringLiteral("HEIF"), QStringLiteral("its picture is smaller than its header says"));
+        return reasons::damaged(QStringLiteral("HEIF"),
+            QCoreApplication::translate("picture", "its picture is smaller than its header says"));
     frames.conversion = conversionFor(lib, handle, frames.colour);
     return {};
 }
@@ -520,7 +527,8 @@ QString readWhole(const HeifLibrary &lib, QIODevice &file, HeifPrimary &primary,
         return refusal(error, input);
     const Handle handle(rawHandle, lib.heif_image_handle_release);
     if (!understood)
-        return reasons::damaged(QStringLiteral("HEIF"), QStringLiteral("its boxes cannot be read"));
+        return reasons::damaged(
+            QStringLiteral("HEIF"), QCoreApplication::translate("picture", "its boxes cannot be read"));
 
     const QSize stored(lib.heif_image_handle_get_ispe_width(handle.get()),
                        lib.heif_image_handle_get_ispe_height(handle.get()));
@@ -609,7 +617,8 @@ QString readGrid(const HeifLibrary &lib, QIODevice &file, const HeifPrimary &gri
             if (cutShort)
                 return reasons::incomplete();
             if (tileFile.isEmpty())
-                return reasons::damaged(QStringLiteral("HEIF"), QStringLiteral("a tile cannot be read"));
+                return reasons::damaged(
+                    QStringLiteral("HEIF"), QCoreApplication::translate("picture", "a tile cannot be read"));
 
             const Context context(lib.heif_context_alloc(), lib.heif_context_free);
             if (!context)
@@ -625,7 +634,8 @@ QString readGrid(const HeifLibrary &lib, QIODevice &file, const HeifPrimary &gri
                 return refusal(error, input);
             if (lib.heif_image_handle_get_width(handle.get()) != tile.width()
                 || lib.heif_image_handle_get_height(handle.get()) != tile.height())
-                return reasons::damaged(QStringLiteral("HEIF"), QStringLiteral("a tile is not the grid's size"));
+                return reasons::damaged(
+                    QStringLiteral("HEIF"), QCoreApplication::translate("picture", "a tile is not the grid's size"));
             const int bits = lib.heif_image_handle_get_luma_bits_per_pixel(handle.get());
             const bool deep = bits > 8;
             const bool alpha = lib.heif_image_handle_has_alpha_channel(handle.get());
@@ -681,7 +691,8 @@ QString readHeif(QIODevice &file, const QRect &wanted, StoredPicture &out)
     QString why;
     const HeifLibrary *const loaded = HeifLibrary::load(why);
     if (!loaded)
-        return QStringLiteral("it is a HEIF or AVIF picture, and libheif, which reads them, cannot be loaded (%1).")
+        return QCoreApplication::translate(
+            "picture", "it is a HEIF or AVIF picture, and libheif, which reads them, cannot be loaded (%1).")
             .arg(why);
     const HeifLibrary &lib = *loaded;
 

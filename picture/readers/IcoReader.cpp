@@ -9,6 +9,7 @@
 #include "Reasons.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QtEndian>
 
 #include <algorithm>
@@ -47,7 +48,7 @@ QString chooseEntry(QIODevice &file, Entry &chosen)
             chosen = entry;
     }
     if (!chosen.bytes)
-        return reasons::damaged(Format, QStringLiteral("it holds no picture"));
+        return reasons::damaged(Format, QCoreApplication::translate("picture", "it holds no picture"));
     return {};
 }
 
@@ -142,7 +143,7 @@ QString readIco(QIODevice &file, const QRect &wanted, StoredPicture &out)
     int bits = 0;
     const QByteArray bmpFile = asBmpFile(bitmap, maskOffset, width, height, bits);
     if (bmpFile.isEmpty())
-        return reasons::damaged(Format, QStringLiteral("its size or depth cannot be read"));
+        return reasons::damaged(Format, QCoreApplication::translate("picture", "its size or depth cannot be read"));
     QBuffer bmp;
     bmp.setData(bmpFile);
     bmp.open(QIODevice::ReadOnly);

@@ -5,6 +5,7 @@
 #include "Reasons.h"
 #include "StoredDecode.h"
 
+#include <QCoreApplication>
 #include <QIODevice>
 #include <QMap>
 
@@ -260,7 +261,7 @@ QString failure(Decoder &decoder)
     // The format allows 12-bit samples, which libjpeg decodes only when built
     // for them, as the one this program uses is not.
     if (code == JERR_BAD_PRECISION && decoder.errors.manager.msg_parm.i[0] == 12)
-        return QStringLiteral("it is a 12-bit JPEG, which this program cannot read.");
+        return QCoreApplication::translate("picture", "it is a 12-bit JPEG, which this program cannot read.");
     if (!reasonOf(decoder).isEmpty())
         return reasonOf(decoder);
     char text[JMSG_LENGTH_MAX];
@@ -399,7 +400,7 @@ public:
     {
         // A failed pass ends them all.
         if (m_failed)
-            return QStringLiteral("an earlier pass over the decode failed");
+            return QCoreApplication::translate("picture", "an earlier pass over the decode failed");
         Decoder &decoder = *m_decoder;
         if (setjmp(decoder.errors.jump)) {
             m_failed = true;

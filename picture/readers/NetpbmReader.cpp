@@ -6,6 +6,7 @@
 #include "Readers.h"
 #include "Reasons.h"
 
+#include <QCoreApplication>
 #include <QIODevice>
 
 #include <algorithm>
@@ -113,7 +114,8 @@ QString readHeader(Text &text, Header &h)
         case Text::Number::End:
             return reasons::incomplete();
         case Text::Number::NotANumber:
-            return reasons::damaged(h.name(), QStringLiteral("its header is not three numbers"));
+            return reasons::damaged(
+                h.name(), QCoreApplication::translate("picture", "its header is not three numbers"));
         }
     }
     h.width = qint64(fields[0]);
@@ -123,9 +125,10 @@ QString readHeader(Text &text, Header &h)
     if (h.width > qint64(SideCap) || h.height > qint64(SideCap))
         return reasons::tooLong(h.width, h.height, qint64(SideCap));
     if (h.width == 0 || h.height == 0)
-        return reasons::damaged(h.name(), QStringLiteral("its size cannot be read"));
+        return reasons::damaged(h.name(), QCoreApplication::translate("picture", "its size cannot be read"));
     if (h.maxval == 0 || h.maxval > 65535)
-        return reasons::damaged(h.name(), QStringLiteral("its largest sample value is not 1 to 65535"));
+        return reasons::damaged(
+            h.name(), QCoreApplication::translate("picture", "its largest sample value is not 1 to 65535"));
     // Binary rows are read from where they lie, so any size a QSize holds
     // opens; plain text must be read through to the shown rows.
     return h.plain ? MemoryRule::pixels(h.width, h.height) : QString();
@@ -162,7 +165,8 @@ QRgb pixelOf(const Header &h, const quint32 *samples, const Scale &scale)
 
 QString sampleTooLarge(const Header &h)
 {
-    return reasons::damaged(h.name(), QStringLiteral("a sample is larger than its largest value, %1").arg(h.maxval));
+    return reasons::damaged(h.name(),
+        QCoreApplication::translate("picture", "a sample is larger than its largest value, %1").arg(h.maxval));
 }
 
 QString readBinaryRows(QIODevice &file, const Header &h, const QRect &region, QImage &pixels)
@@ -219,7 +223,8 @@ QString readPlainRows(Text &text, const Header &h, const QRect &region, QImage &
                     if (digit == -1)
                         return reasons::incomplete();
                     if (digit != '0' && digit != '1')
-                        return reasons::damaged(h.name(), QStringLiteral("a pixel is not 0 or 1"));
+                        return reasons::damaged(
+                            h.name(), QCoreApplication::translate("picture", "a pixel is not 0 or 1"));
                     samples[c] = quint32(digit - '0');
                     continue;
                 }
@@ -228,7 +233,8 @@ QString readPlainRows(Text &text, const Header &h, const QRect &region, QImage &
                 if (read == Text::Number::End)
                     return reasons::incomplete();
                 if (read == Text::Number::NotANumber)
-                    return reasons::damaged(h.name(), QStringLiteral("a sample is not a number"));
+                    return reasons::damaged(
+                        h.name(), QCoreApplication::translate("picture", "a sample is not a number"));
                 if (value > h.maxval)
                     return sampleTooLarge(h);
                 samples[c] = quint32(value);

@@ -7,6 +7,7 @@
 #include "StoppableFile.h"
 #include "ZoomedRead.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 
 #include <algorithm>
@@ -24,7 +25,7 @@ Loaded refused(const QString &path, const QString &reason)
 
 QString missing()
 {
-    return QStringLiteral("the file does not exist; it may have been moved or deleted.");
+    return QCoreApplication::translate("picture", "the file does not exist; it may have been moved or deleted.");
 }
 
 // Opens `file` and tells what its content says it is; returns why it cannot
@@ -35,10 +36,10 @@ QString openFile(const QString &path, StoppableFile &file, FileFormat &format)
     if (!info.exists())
         return missing();
     if (info.isDir())
-        return QStringLiteral("it is a folder, not a picture file.");
+        return QCoreApplication::translate("picture", "it is a folder, not a picture file.");
     // Opening a pipe waits for a writer, and a device never ends.
     if (!info.isFile())
-        return QStringLiteral("it is not an ordinary file, so it cannot hold a picture.");
+        return QCoreApplication::translate("picture", "it is not an ordinary file, so it cannot hold a picture.");
     if (!file.open(QIODevice::ReadOnly)) {
         // errno may have been changed by any call since the open, and QFile
         // reports a refused open as a plain OpenError: its cause is asked of
@@ -46,11 +47,11 @@ QString openFile(const QString &path, StoppableFile &file, FileFormat &format)
         if (!QFileInfo::exists(path))
             return missing();
         if (file.error() == QFileDevice::PermissionsError || !QFileInfo(path).isReadable())
-            return QStringLiteral("you do not have permission to read it.");
-        return QStringLiteral("it cannot be read (%1).").arg(file.errorString());
+            return QCoreApplication::translate("picture", "you do not have permission to read it.");
+        return QCoreApplication::translate("picture", "it cannot be read (%1).").arg(file.errorString());
     }
     if (file.size() == 0)
-        return QStringLiteral("the file is empty.");
+        return QCoreApplication::translate("picture", "the file is empty.");
     format = FileFormat::of(file.peek(FileFormat::HeadSize));
     return format.read ? QString() : format.refusal;
 }
@@ -82,7 +83,7 @@ int reductionFor(const ZoomedOut &zoom)
 
 Loaded stopped(const QString &path)
 {
-    return refused(path, QStringLiteral("reading it was stopped."));
+    return refused(path, QCoreApplication::translate("picture", "reading it was stopped."));
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "Readers.h"
 #include "Reasons.h"
 
+#include <QCoreApplication>
 #include <QIODevice>
 
 #include <vector>
@@ -97,24 +98,26 @@ QString readHeader(QIODevice &file, Header &h)
     h.orientation = bottomUp ? (rightToLeft ? Orientation::BottomRight : Orientation::BottomLeft)
                              : (rightToLeft ? Orientation::TopRight : Orientation::TopLeft);
     if (h.width == 0 || h.height == 0)
-        return reasons::damaged(Format, QStringLiteral("its size cannot be read"));
+        return reasons::damaged(Format, QCoreApplication::translate("picture", "its size cannot be read"));
     const bool known = (h.kind() == Mapped && (h.depth == 8 || h.depth == 16))
                        || (h.kind() == TrueColour && (h.depth == 15 || h.depth == 16 || h.depth == 24 || h.depth == 32))
                        || (h.kind() == Grey && (h.depth == 8 || h.depth == 16));
     if (!known)
-        return reasons::damaged(Format, QStringLiteral("%1 bits a pixel in a picture of type %2").arg(h.depth).arg(h.type));
+        return reasons::damaged(Format,
+            QCoreApplication::translate("picture", "%1 bits a pixel in a picture of type %2").arg(h.depth).arg(h.type));
 
     // The colour map follows the picture's name; a picture that is not
     // mapped may still carry one, which is passed over.
     const int mapBytes = (mapDepth + 7) / 8;
     if (byte(1) == 1 && mapDepth != 15 && mapDepth != 16 && mapDepth != 24 && mapDepth != 32)
-        return reasons::damaged(Format, QStringLiteral("colour map entries of %1 bits").arg(mapDepth));
+        return reasons::damaged(
+            Format, QCoreApplication::translate("picture", "colour map entries of %1 bits").arg(mapDepth));
     const qint64 mapAt = HeaderSize + byte(0);
     const qint64 mapSize = byte(1) == 1 ? qint64(mapLength) * mapBytes : 0;
     h.dataOffset = mapAt + mapSize;
     if (h.kind() == Mapped) {
         if (byte(1) != 1)
-            return reasons::damaged(Format, QStringLiteral("it has no colour map"));
+            return reasons::damaged(Format, QCoreApplication::translate("picture", "it has no colour map"));
         if (!file.seek(mapAt))
             return reasons::incomplete();
         const QByteArray map = file.read(mapSize);  // at most 256 KiB

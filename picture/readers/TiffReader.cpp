@@ -3,6 +3,7 @@
 #include "Readers.h"
 #include "Reasons.h"
 
+#include <QCoreApplication>
 #include <QIODevice>
 
 #include <tiffio.h>
@@ -163,7 +164,7 @@ QString checkChunks(TIFF *tif, const Session &session, const Layout &layout, con
                     bool whole)
 {
     if (layout.chunkWidth == 0 || layout.chunkHeight == 0)
-        return reasons::damaged(Format, QStringLiteral("its strips or tiles have no size"));
+        return reasons::damaged(Format, QCoreApplication::translate("picture", "its strips or tiles have no size"));
     for (quint32 y = layout.firstChunkY(region.top()); y <= quint32(region.bottom()); y += layout.chunkHeight) {
         const qint64 rows = std::min<qint64>(region.bottom() + 1, qint64(y) + layout.chunkHeight) - y;
         const qint64 decoded = whole ? layout.chunkBytes(tif) * planes
@@ -175,7 +176,8 @@ QString checkChunks(TIFF *tif, const Session &session, const Layout &layout, con
             for (quint16 plane = 0; plane < planes; ++plane) {
                 const quint32 index = layout.chunkIndex(tif, x, y, plane);
                 if (index >= (layout.tiled ? TIFFNumberOfTiles(tif) : TIFFNumberOfStrips(tif)))
-                    return reasons::damaged(Format, QStringLiteral("a strip or tile is missing"));
+                    return reasons::damaged(
+                        Format, QCoreApplication::translate("picture", "a strip or tile is missing"));
                 const qint64 offset = qint64(TIFFGetStrileOffset(tif, index));
                 const qint64 bytes = qint64(TIFFGetStrileByteCount(tif, index));
                 if (QString refusal = MemoryRule::onTrust(layout.width, layout.height, bytes, ChunkLimit);
@@ -203,8 +205,9 @@ QString decodeFailure(TIFF *tif, const Session &session, const Layout &layout, q
         if (field<quint16>(tif, TIFFTAG_FILLORDER, FILLORDER_MSB2LSB) == FILLORDER_LSB2MSB)
             TIFFReverseBits(start.data(), 2);
         if ((start[0] << 8 | start[1]) >> 5 != 0)
-            return QStringLiteral("it is a fax TIFF (Group 3) whose rows have no end-of-line codes, which this "
-                                  "program cannot read.");
+            return QCoreApplication::translate("picture",
+                "it is a fax TIFF (Group 3) whose rows have no end-of-line codes, which this "
+                "program cannot read.");
     }
     return reasons::damaged(Format, session.error);
 }
@@ -298,7 +301,8 @@ QString readSamples(TIFF *tif, Session &session, const Layout &layout, const QRe
                 if (!session.error.isEmpty())
                     return decodeFailure(tif, session, layout, index);
                 if (got < rowBytes * (end - y0))
-                    return reasons::damaged(Format, QStringLiteral("a strip or tile is shorter than its rows"));
+                    return reasons::damaged(
+                        Format, QCoreApplication::translate("picture", "a strip or tile is shorter than its rows"));
                 for (quint32 y = top; y < end; ++y) {
                     const quint8 *row = buffer.data() + rowBytes * (y - y0);
                     quint16 *to = samples.data() + (size_t(y - top) * region.width() + (left - region.left())) * channels;
@@ -429,7 +433,7 @@ QString readStoredSamples(TIFF *tif, Session &session, const Layout &layout, con
     out.model = cmyk ? ColourModel::Cmyk : kind.colours == 1 && !kind.palette ? ColourModel::Grey : ColourModel::Rgb;
     const std::optional<ColourMap> colourMap = kind.palette ? colourMapOf(tif, layout.bits) : std::nullopt;
     if (kind.palette && !colourMap)
-        return reasons::damaged(Format, QStringLiteral("its colour map is missing"));
+        return reasons::damaged(Format, QCoreApplication::translate("picture", "its colour map is missing"));
     // Signed samples of more than 8 bits are shown as offset binary, the most
     // negative black; signed bytes as the bytes they are, as ImageMagick and
     // Pillow show both.
@@ -499,7 +503,8 @@ QString readStoredSamples(TIFF *tif, Session &session, const Layout &layout, con
     if (lab) {
         // Without the conversion the samples mean nothing on screen.
         if (!labToSrgb->ok())
-            return QStringLiteral("the TIFF picture's CIELab colours cannot be converted to sRGB.");
+            return QCoreApplication::translate(
+                "picture", "the TIFF picture's CIELab colours cannot be converted to sRGB.");
         out.iccProfile.clear();  // the pixels are sRGB now
     }
     return {};
@@ -518,7 +523,8 @@ QString readThroughRgba(TIFF *tif, Session &session, const Layout &layout, Store
 {
     char message[1024] = {};
     if (!TIFFRGBAImageOK(tif, message))
-        return QStringLiteral("the TIFF picture in it is of a kind this program does not read (%1).")
+        return QCoreApplication::translate(
+            "picture", "the TIFF picture in it is of a kind this program does not read (%1).")
             .arg(QString::fromLocal8Bit(message));
     const quint16 planes = layout.planar ? layout.samples : 1;
     if (QString problem = checkChunks(tif, session, layout, out.region, std::min<quint16>(planes, 4), true);
@@ -616,7 +622,8 @@ QString readTiff(QIODevice &file, const QRect &wanted, StoredPicture &out)
 
     const Layout layout = layoutOf(tif.get());
     if (layout.width == 0 || layout.height == 0 || !session.error.isEmpty())
-        return reasons::damaged(Format, session.error.isEmpty() ? QStringLiteral("it has no size") : session.error);
+        return reasons::damaged(
+            Format, session.error.isEmpty() ? QCoreApplication::translate("picture", "it has no size") : session.error);
     // Only the strips or tiles under the shown part are read, so any size QSize holds opens.
     if (layout.width > quint32(std::numeric_limits<int>::max()) || layout.height > quint32(std::numeric_limits<int>::max()))
         return MemoryRule::pixels(layout.width, layout.height, qint64(std::numeric_limits<int>::max()));

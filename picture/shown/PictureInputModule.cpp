@@ -13,9 +13,11 @@ picture::Loaded PictureInputModule::load(const QString &path, const QRect &wante
                                         + QStringLiteral("/../" RGBSEP_PICTURE_LIBRARY));
     picture::Loaded loaded;
     if (!library.entry())
-        loaded.error = picture::refusal(path, QStringLiteral("the part of this program that reads pictures cannot be "
-                                                             "loaded (%1).")
-                                                  .arg(library.failure()));
+        loaded.error = picture::refusal(path,
+            QCoreApplication::translate("picture",
+                "the part of this program that reads pictures cannot be "
+                "loaded (%1).")
+                .arg(library.failure()));
     else
         library.entry()(path, wanted, stop, zoom, loaded);
     return loaded;

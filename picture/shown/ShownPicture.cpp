@@ -5,6 +5,7 @@
 #include "LargeImage.h"
 #include "PictureInputModule.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryFile>
@@ -90,8 +91,9 @@ picture::Loaded decodedData(const QByteArray &encoded, const QString &name, cons
     QTemporaryFile file(QDir::tempPath() + QStringLiteral("/rgb-separation-XXXXXX"));
     if (!file.open() || file.write(encoded) != encoded.size() || !file.flush()) {
         picture::Loaded loaded;
-        loaded.error = picture::refusal(name, QStringLiteral("it could not be written to a temporary file (%1).")
-                                                  .arg(file.errorString()));
+        loaded.error = picture::refusal(name,
+            QCoreApplication::translate("picture", "it could not be written to a temporary file (%1).")
+                .arg(file.errorString()));
         return loaded;
     }
     const QRect all(0, 0, std::numeric_limits<int>::max(), std::numeric_limits<int>::max());
@@ -337,7 +339,8 @@ void ShownPicture::arrived(const View &view, picture::Loaded loaded)
     // A file changed since it was shown is another picture: showing a part
     // of it as a part of the first would mislead.
     if (loaded.error.isEmpty() && loaded.whole != m_whole)
-        loaded.error = picture::refusal(m_path, QStringLiteral("the file has changed since it was opened."));
+        loaded.error = picture::refusal(
+            m_path, QCoreApplication::translate("picture", "the file has changed since it was opened."));
     busyMayHaveChanged(true);
     if (loaded.error.isEmpty()) {
         show(view, loaded.picture);

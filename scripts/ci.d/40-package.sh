@@ -70,7 +70,7 @@ echo "Depends: $depends"
 # Names with a trailing space or comma so that libqt6gui6 does not match a
 # hypothetical libqt6gui6-extra.
 for needed in libqt6core6 libqt6gui6 libqt6widgets6 qt6-qpa-plugins qt6-wayland qt6-image-formats-plugins \
-              fonts-ipafont-gothic libtiff6 libheif1; do
+              fonts-ipafont-gothic qt6-translations-l10n libtiff6 libheif1; do
   grep -Eq "(^|, )$needed( |,|$)" <<<"$depends" || fail "Depends lacks $needed"
 done
 [[ "$(dpkg-deb -f "$deb" Package)" == "$PACKAGE" ]] || fail "package name is not $PACKAGE"

@@ -26,7 +26,7 @@ from gi.repository import Atspi, GLib  # noqa: E402
 
 # What a screen reader listens to when a window or an alert comes up, and
 # when what it reads of an object changes.
-EVENTS = ("window:activate", "window:create", "object:state-changed:showing",
+EVENTS = ("window:activate", "window:create", "object:state-changed:showing", "object:state-changed:focused",
           "object:property-change:accessible-name", "object:property-change:accessible-description")
 
 APP_NAME = sys.argv[1] if len(sys.argv) > 1 else "RGB Separation"

@@ -938,6 +938,99 @@ def test_accessibility(s):
     s.wait_no_window(MESSAGE_TITLE)
 
 
+# What the program says on a desktop in each language, read over AT-SPI: the
+# texts it adds and the file dialog Qt draws for it. The window's own texts
+# (captions, help tips) are the same in every language.
+LANGUAGES = {
+    "japanese": {
+        "title": "三色分解",
+        "help tip": "ヘルプ",
+        "described": "1:1、186 \u00d7 167 のうち x 0\uff5e180、y 0\uff5e148。分解する画像です。",
+        "zoomed": "186 \u00d7 167 のうち x 0\uff5e185、y 0\uff5e166",
+        "menu": ["コピー(C)", "名前を付けて保存(S)\u2026"],
+        "open title": "開く",
+        "open buttons": ["開く(O)", "キャンセル"],
+        "refused": "\u300c%s\u300dを開けません:",
+        "reason": "このプログラムが読める形式の画像ではありません。",
+    },
+    "english": {
+        "title": "RGB Separation",
+        "help tip": "Help tip",
+        "described": "1:1, x 0\u2013180, y 0\u2013148 of 186 \u00d7 167. The picture to separate.",
+        "zoomed": "x 0\u2013185, y 0\u2013166 of 186 \u00d7 167",
+        "menu": ["Copy", "Save As\u2026"],
+        "open title": "Open",
+        "open buttons": ["Open", "Cancel"],
+        "refused": "Cannot open \u201c%s\u201d:",
+        "reason": "it is not a picture in a format this program reads;",
+    },
+}
+LANGUAGE_ENV = {"japanese": {"LANG": "ja_JP.UTF-8", "LC_ALL": "", "LC_MESSAGES": "", "LANGUAGE": ""},
+                "english": {}}
+
+
+def test_language(s, language):
+    """The texts the program adds, and Qt's file dialog, in the desktop's
+    language; the captions as the window defines them."""
+    texts = LANGUAGES[language]
+    reader = s.reader
+    nodes = reader.wait_tree(lambda t: len(accessibility.window_controls(t)) >= len(SPOKEN),
+                             what="the window's controls on the accessibility bus")
+    want = sorted(n if n != ("text", "Help tip") else ("text", texts["help tip"]) for n in SPOKEN)
+    check(spoken(nodes) == want, "names and roles:\n  shown %s\n  want  %s" % (spoken(nodes), want))
+
+    def control(t, role, name):
+        return [n for n in accessibility.window_controls(t) if n["role"] == role and n["name"] == name][0]
+    described = control(nodes, "image", "原画像")["description"]
+    check(described.startswith(texts["described"]), "the source box's description: %r" % described)
+
+    # Zoomed out to the whole picture, the description says so (and the
+    # tooltip, which Qt does not put on the bus, says the same).
+    bx, by = BOXES["Picture2"]
+    s.move(bx + FRAME + 60, by + FRAME + 60)
+    s.xdotool("keydown", "ctrl", "click", 5, "keyup", "ctrl")
+    reader.wait_tree(lambda t: texts["zoomed"] in control(t, "image", "原画像")["description"],
+                     what="the description of the zoomed-out part")
+
+    # A result box's menu: Qt keeps popups off the tree, and a screen reader
+    # hears each item as it is stepped onto.
+    rx, ry = BOXES["Picture1"]
+    reader.events()
+    s.click(rx + 50, ry + 40, button=3)
+    s.wait_stable()
+    s.key("Down", "Down")
+    deadline = time.monotonic() + 5
+    items = []
+    while len(items) < len(texts["menu"]) and time.monotonic() < deadline:
+        for e in reader.events():
+            if e["role"] == "menu item" and e["name"] not in items:
+                items.append(e["name"])
+        time.sleep(0.05)
+    check(items == texts["menu"], "the menu's items read %s" % items)
+    s.key("Escape")
+
+    # Qt's own file dialog, then a refusal naming the file.
+    x, y, w, h = BUTTONS["Command2"]
+    s.click(x + 3 * w // 4, y + 3 * h // 4)
+    dialog = reader.wait_tree(lambda t: [n for n in t if len(n["path"]) == 1 and n["name"] != "Form1"],
+                              what="the file dialog on the accessibility bus")
+    top = [n for n in dialog if len(n["path"]) == 1 and n["name"] != "Form1"][0]
+    check(top["name"] == texts["open title"], "the file dialog's title: %r" % top["name"])
+    buttons = [n["name"] for n in dialog if n["path"][:1] == top["path"] and n["role"] == "push button"]
+    check(all(b in buttons for b in texts["open buttons"]), "the file dialog's buttons: %s" % buttons)
+    path = os.path.join(s.tmp.name, "notes.png")
+    with open(path, "wb") as f:
+        f.write(b"not a picture at all\n")
+    s.type(path)
+    alert, _ = the_alert(reader, lambda: s.key("Return"), "the refusal")
+    print("alert for a bad file: %s" % alert)
+    check(alert["name"] == texts["title"], "the refusal's title: %r" % alert["name"])
+    check(any(t.startswith(texts["refused"] % path) and texts["reason"] in t for t in alert["labels"]),
+          "the refusal reads %s" % alert["labels"])
+    reader.act("push button", "OK")
+    reader.wait_tree(lambda t: not accessibility.alerts(t), what="the refusal to go")
+
+
 def test_dark_theme(s):
     """Under GNOME's dark theme, through Qt's GTK 3 platform theme, every
     label's and the tip's text stands out from its fixed background by at
@@ -1091,9 +1184,13 @@ GROUPS = {
     "wayland": (test_wayland, accessibility.APP_ENV),
     "wayland-pointer": (test_wayland_pointer, accessibility.APP_ENV),
     "wayland-clipboard": (test_wayland_clipboard, {}),
+    "japanese": (lambda s: test_language(s, "japanese"), dict(accessibility.APP_ENV, **LANGUAGE_ENV["japanese"])),
+    "english": (lambda s: test_language(s, "english"), dict(accessibility.APP_ENV, **LANGUAGE_ENV["english"])),
 }
 # Groups that run somewhere other than a plain private Xvfb.
 SESSIONS = {"accessibility": accessibility.with_reader(Session),
+            "japanese": accessibility.with_reader(Session),
+            "english": accessibility.with_reader(Session),
             "wayland": accessibility.with_reader(HeadlessSession),
             "wayland-pointer": accessibility.with_reader(NestedSession),
             "wayland-clipboard": NestedSession}

@@ -2,6 +2,8 @@
 
 #include "ByteReader.h"
 
+#include <QCoreApplication>
+
 namespace picture {
 namespace {
 
@@ -53,11 +55,13 @@ HeifGrid::Kind HeifGrid::read(QIODevice &file, const HeifItems &items)
         const QSize size = m_size;
         QSize alphaTileSize;
         if (auxiliary->type != "grid")
-            return refuse(Kind::Unsupported, QStringLiteral("a grid whose alpha is not a grid"));
+            return refuse(
+                Kind::Unsupported, QCoreApplication::translate("picture", "a grid whose alpha is not a grid"));
         if (const Kind read = readTiles(file, *auxiliary, m_alphaTiles, alphaTileSize); read != Kind::Grid)
             return read;
         if (m_rows != rows || m_columns != columns || m_size != size || alphaTileSize != m_tileSize)
-            return refuse(Kind::Unsupported, QStringLiteral("a grid whose alpha has other tiles"));
+            return refuse(
+                Kind::Unsupported, QCoreApplication::translate("picture", "a grid whose alpha has other tiles"));
         m_alphaKind = items.property(*auxiliary, "auxC");
     }
     return Kind::Grid;
@@ -72,7 +76,7 @@ HeifGrid::Kind HeifGrid::refuse(Kind kind, const QString &problem)
 HeifGrid::Kind HeifGrid::readTiles(QIODevice &file, const HeifItems::Item &grid, QList<quint32> &tiles,
                                    QSize &tileSize)
 {
-    const QString misfit = QStringLiteral("its grid of tiles does not fit together");
+    const QString misfit = QCoreApplication::translate("picture", "its grid of tiles does not fit together");
     bool cutShort = false;
     const QByteArray data = m_items->data(file, grid, 12, &cutShort);
     ByteReader descriptor(data);
@@ -99,15 +103,16 @@ HeifGrid::Kind HeifGrid::readTiles(QIODevice &file, const HeifItems::Item &grid,
         if (!tile)
             return refuse(Kind::Damaged, misfit);
         if ((tile->type != "hvc1" && tile->type != "av01") || (!type.isEmpty() && tile->type != type))
-            return refuse(Kind::Unsupported, QStringLiteral("a grid of tiles coded as '%1'")
-                                                 .arg(QString::fromLatin1(tile->type.toPercentEncoding())));
+            return refuse(Kind::Unsupported,
+                QCoreApplication::translate("picture", "a grid of tiles coded as '%1'")
+                    .arg(QString::fromLatin1(tile->type.toPercentEncoding())));
         type = tile->type;
         const QSize size = spatialExtent(m_items->property(*tile, "ispe"));
         if (size.isEmpty() || (tileSize.isValid() && size != tileSize))
             return refuse(Kind::Damaged, misfit);
         if (size.width() < TileSideMinimum || size.height() < TileSideMinimum)
             return refuse(Kind::Unsupported,
-                          QStringLiteral("a grid of tiles narrower than %1 pixels").arg(TileSideMinimum));
+                QCoreApplication::translate("picture", "a grid of tiles narrower than %1 pixels").arg(TileSideMinimum));
         tileSize = size;
     }
     // The tiles cover the picture; those on the right and bottom edges may reach past it.
@@ -124,8 +129,9 @@ HeifGrid::Kind HeifGrid::checkProperties(const HeifItems::Item &grid)
         const QByteArray type = HeifItems::boxType(m_items->properties()[grid.properties[i]]);
         if (grid.essential[i] && type != "ispe" && type != "colr" && type != "pixi" && type != "irot"
             && type != "imir" && type != "clap")
-            return refuse(Kind::Unsupported, QStringLiteral("a grid with a '%1' property")
-                                                 .arg(QString::fromLatin1(type.toPercentEncoding())));
+            return refuse(Kind::Unsupported,
+                QCoreApplication::translate("picture", "a grid with a '%1' property")
+                    .arg(QString::fromLatin1(type.toPercentEncoding())));
     }
     return Kind::Grid;
 }

@@ -4,6 +4,7 @@
 #include "HeifItems.h"
 #include "HeifTransforms.h"
 
+#include <QCoreApplication>
 #include <QIODevice>
 
 #include <algorithm>
@@ -35,9 +36,9 @@ QString kindOf(const QByteArray &type)
         : QStringLiteral("?");
     for (const auto &known : Known) {
         if (type == known.type)
-            return QStringLiteral("%1, item type '%2'").arg(QLatin1String(known.kind), name);
+            return QCoreApplication::translate("picture", "%1, item type '%2'").arg(QLatin1String(known.kind), name);
     }
-    return QStringLiteral("item type '%1'").arg(name);
+    return QCoreApplication::translate("picture", "item type '%1'").arg(name);
 }
 
 } // namespace
@@ -59,7 +60,7 @@ HeifPrimary::Kind HeifPrimary::read(QIODevice &file)
         // libheif 1.15 knows no compact layout, and calls its file not a HEIF file at all.
         const QList<HeifItems::Box> boxes = HeifItems::topLevelBoxes(file);
         if (std::any_of(boxes.cbegin(), boxes.cend(), [](const HeifItems::Box &box) { return box.type == "mini"; })) {
-            m_problem = QStringLiteral("a compact file, with a 'mini' box");
+            m_problem = QCoreApplication::translate("picture", "a compact file, with a 'mini' box");
             return Kind::CannotDecode;
         }
         return Kind::Unread;

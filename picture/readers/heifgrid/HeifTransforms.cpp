@@ -2,6 +2,8 @@
 
 #include "ByteReader.h"
 
+#include <QCoreApplication>
+
 namespace picture {
 namespace {
 
@@ -51,7 +53,8 @@ HeifTransforms::Result HeifTransforms::read(const HeifItems &items, const HeifIt
         } else if (type == "clap" && cleanAperture.isEmpty() && right == QPoint(1, 0) && down == QPoint(0, 1)) {
             cleanAperture = body;
         } else if (type == "clap") {
-            return refuse(Result::Unsupported, QStringLiteral("a picture cropped after it is turned"));
+            return refuse(
+                Result::Unsupported, QCoreApplication::translate("picture", "a picture cropped after it is turned"));
         }
     }
     m_orientation = orientationOf(right, down);
@@ -77,9 +80,10 @@ HeifTransforms::Result HeifTransforms::cropTo(const QByteArray &cleanAperture, Q
     const qint64 horizontal = qint32(cursor.u32()), horizontalDivisor = cursor.u32();
     const qint64 vertical = qint32(cursor.u32()), verticalDivisor = cursor.u32();
     if (!cursor.ok() || widthDivisor == 0 || heightDivisor == 0 || horizontalDivisor == 0 || verticalDivisor == 0)
-        return refuse(Result::Damaged, QStringLiteral("its crop is damaged"));
+        return refuse(Result::Damaged, QCoreApplication::translate("picture", "its crop is damaged"));
     if (width % widthDivisor != 0 || height % heightDivisor != 0)
-        return refuse(Result::Unsupported, QStringLiteral("a picture cropped to a fraction of a pixel"));
+        return refuse(
+            Result::Unsupported, QCoreApplication::translate("picture", "a picture cropped to a fraction of a pixel"));
     const qint64 clean[] = {width / widthDivisor, height / heightDivisor};
     const qint64 sides[] = {stored.width(), stored.height()};
     const qint64 offsets[] = {horizontal, vertical};
@@ -87,14 +91,15 @@ HeifTransforms::Result HeifTransforms::cropTo(const QByteArray &cleanAperture, Q
     qint64 starts[2];
     for (int axis = 0; axis < 2; ++axis) {
         if (clean[axis] < 1 || clean[axis] > sides[axis])
-            return refuse(Result::Damaged, QStringLiteral("its crop reaches past the picture"));
+            return refuse(Result::Damaged, QCoreApplication::translate("picture", "its crop reaches past the picture"));
         // (side - 1) / 2 + offset - (clean - 1) / 2, counted in halves of 1 / divisor.
         const qint64 halves = (sides[axis] - clean[axis]) * divisors[axis] + 2 * offsets[axis];
         if (halves % (2 * divisors[axis]) != 0)
-            return refuse(Result::Unsupported, QStringLiteral("a picture cropped on half pixels"));
+            return refuse(
+                Result::Unsupported, QCoreApplication::translate("picture", "a picture cropped on half pixels"));
         starts[axis] = halves / (2 * divisors[axis]);
         if (starts[axis] < 0 || starts[axis] > sides[axis] - clean[axis])
-            return refuse(Result::Damaged, QStringLiteral("its crop reaches past the picture"));
+            return refuse(Result::Damaged, QCoreApplication::translate("picture", "its crop reaches past the picture"));
     }
     m_crop = QRect(int(starts[0]), int(starts[1]), int(clean[0]), int(clean[1]));
     return Result::Read;
