@@ -43,8 +43,11 @@ int main(int argc, char *argv[])
     // file manager's "Open With" passes them.
     const QStringList files = app.arguments().mid(1);
     if (files.size() > 1)
-        std::fprintf(stderr, "rgb-separation: %lld files given; opening only the first, %s\n",
-                     static_cast<long long>(files.size()), qPrintable(files.first()));
+        std::fputs(qPrintable(QCoreApplication::translate("main", "rgb-separation: %1 files given; opening only the "
+                                                                  "first, %2\n")
+                                  .arg(files.size())
+                                  .arg(files.first())),
+                   stderr);
     Form1 form;
     form.show();
     // Once the window is up, so that a refusal has the window to stand over

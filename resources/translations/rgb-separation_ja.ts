@@ -187,6 +187,15 @@ F: 画像全体、Ctrl+0: 等倍</translation>
     </message>
 </context>
 <context>
+    <name>main</name>
+    <message>
+        <source>rgb-separation: %1 files given; opening only the first, %2
+</source>
+        <translation>rgb-separation: ファイルが %1 個指定されました。最初のファイル %2 だけを開きます
+</translation>
+    </message>
+</context>
+<context>
     <name>picture</name>
     <message>
         <source>Cannot open “%1”:
