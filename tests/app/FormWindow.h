@@ -101,7 +101,7 @@ public:
         ModalAnswer<QMessageBox> answer = answerMessage();
         get<QPushButton>("Command2")->click();
         if (!picked)
-            qWarning("the file dialog did not appear or did not take the path");
+            QTest::qFail("the file dialog did not appear or did not take the path", __FILE__, __LINE__);
         settle();
         return m_message;
     }
@@ -165,7 +165,7 @@ public:
     void settle()
     {
         if (!QTest::qWaitFor([this] { return !form.busy(); }, 10000))
-            qWarning("the picture was still busy after 10 s");
+            QTest::qFail("the picture was still busy after 10 s", __FILE__, __LINE__);
     }
 
     // Waits for a message box that something queued will raise, and answers it.
@@ -173,7 +173,7 @@ public:
     {
         ModalAnswer<QMessageBox> answer = answerMessage();
         if (!QTest::qWaitFor([&] { return answer.answered(); }, 5000))
-            qWarning("no message box came");
+            QTest::qFail("no message box came", __FILE__, __LINE__);
         return m_message;
     }
 

@@ -39,8 +39,9 @@ Outcome settled(ShownPicture &shown, const std::function<void()> &ask)
         outcome.error = error;
     });
     ask();
+    // A hung worker fails here, not later as a confusing mismatch.
     if (!QTest::qWaitFor([&] { return !shown.busy(); }, 20000))
-        qWarning("still busy after 20 s");
+        QTest::qFail("still busy after 20 s", __FILE__, __LINE__);
     QObject::disconnect(showing);
     QObject::disconnect(refusing);
     return outcome;
@@ -99,17 +100,15 @@ private slots:
     {
         QTest::addColumn<QString>("file");
         QTest::addColumn<bool>("kept");  // the whole picture is kept, else every move reads the file
-        QTest::addColumn<bool>("whole");  // its reader decodes the whole picture for any part
-        QTest::addColumn<bool>("decodeKept");  // and keeps that decode
+        // Its reader decodes the whole picture for any part, and gives that decode back.
+        QTest::addColumn<bool>("whole");
         const QSet<QString> decodedWhole{"interlaced.png", "progressive.jpg", "sideways progressive.jpg", "whole.heic"};
-        const QSet<QString> decodeKept{"interlaced.png", "progressive.jpg", "sideways progressive.jpg", "whole.heic"};
         for (const char *file : {"plain.png", "interlaced.png", "plain.gif", "tiles.tif", "plain.bmp", "lossless.webp",
                                  "lossy.webp", "plain.jpg", "progressive.jpg", "sideways.jpg", "sideways progressive.jpg",
                                  "whole.heic"}) {
             const bool whole = decodedWhole.contains(QString::fromLatin1(file));
-            const bool decode = decodeKept.contains(QString::fromLatin1(file));
-            QTest::addRow("%s, read at each move", file) << m_files.path(file) << false << whole << decode;
-            QTest::addRow("%s, kept whole", file) << m_files.path(file) << true << whole << decode;
+            QTest::addRow("%s, read at each move", file) << m_files.path(file) << false << whole;
+            QTest::addRow("%s, kept whole", file) << m_files.path(file) << true << whole;
         }
     }
 
@@ -118,17 +117,17 @@ private slots:
         QFETCH(QString, file);
         QFETCH(bool, kept);
         QFETCH(bool, whole);
-        QFETCH(bool, decodeKept);
-        const QImage decodedWhole = PictureInputModule::load(file, QRect(QPoint(0, 0), Size)).picture;
+        // The whole picture, read once, which every part shown must match.
+        const QImage all = PictureInputModule::load(file, QRect(QPoint(0, 0), Size)).picture;
         QCOMPARE(PictureInputModule::load(file, QRect(QPoint(0, 0), Shown)).decodedWhole, whole);
         ShownPicture shown(Shown, kept ? picture::MemoryRule::KeptPixels : 0);
         const Outcome opening = opened(shown, file);
         QCOMPARE(opening.error, QString());
-        QCOMPARE(reference::difference(opening.picture, decodedWhole.copy(QRect(QPoint(0, 0), Shown)), 0), QString());
+        QCOMPARE(reference::difference(opening.picture, all.copy(QRect(QPoint(0, 0), Shown)), 0), QString());
         // Such a picture is not decoded a second time: its reader's decode
         // is at hand at once, or it is read whole when a move first asks for it.
         if (whole)
-            QCOMPARE(shown.wholeAtHand(), kept && decodeKept);
+            QCOMPARE(shown.wholeAtHand(), kept);
         QCOMPARE(shown.whole(), Size);
         QVERIFY(shown.movable());
         // The first moves may come before the whole picture is at hand, the later ones after.
@@ -147,7 +146,7 @@ private slots:
                 // Read alone or kept whole, a part is the same part of the whole picture.
                 const QImage direct = PictureInputModule::load(file, QRect(lands, Shown)).picture;
                 QCOMPARE(reference::difference(move.picture, direct, 0), QString());
-                QCOMPARE(reference::difference(move.picture, decodedWhole.copy(QRect(lands, Shown)), 0), QString());
+                QCOMPARE(reference::difference(move.picture, all.copy(QRect(lands, Shown)), 0), QString());
             }
         }
         // Kept, every picture ends as its whole upright picture, in place of
