@@ -16,8 +16,8 @@ namespace picture {
 // so three look-ups and two additions give the index of its sRGB levels in
 // one more table; Little CMS fills the tables itself, in floating point, by
 // the profile's own curves, matrix and intent.
-// A picture's whole is converted this way about a hundred times as fast as
-// through the profile pixel by pixel.
+// A 12-megapixel photo converts this way in tens of milliseconds, where
+// going through the profile pixel by pixel took seconds.
 class ChannelTables
 {
 public:
