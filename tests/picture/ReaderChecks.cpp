@@ -51,6 +51,17 @@ long residentKiB(const char *field)
     return -1;
 }
 
+qint64 bytesRead()
+{
+    QFile io(QStringLiteral("/proc/self/io"));
+    if (!io.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : io.readAll().split('\n'))
+        if (line.startsWith("rchar:"))
+            return line.mid(6).trimmed().toLongLong();
+    return -1;
+}
+
 bool resetPeak()
 {
     QFile refs(QStringLiteral("/proc/self/clear_refs"));

@@ -68,6 +68,10 @@ auto readAfterEachFill(ReadOnce readOnce, std::initializer_list<unsigned char> f
 long residentKiB(const char *field);
 bool resetPeak();
 
+// Bytes this process's threads have read from files so far, or -1: a read
+// that was stopped has read less of its file than one that ran to its end.
+qint64 bytesRead();
+
 // Peak resident memory growth in KiB while `work` runs.
 template<typename Work>
 long peakGrowthKiB(Work &&work)

@@ -9,8 +9,8 @@
 #include "Reference.h"
 #include "ShownPicture.h"
 
-#include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QSet>
 #include <QTest>
 
@@ -281,10 +281,7 @@ private slots:
         const QString first = m_files.write("large.png", encode(spelledOut(large), "png"));
         const QString second = m_files.write("large other.png", encode(spelledOut(large, 5), "png"));
         const qint64 keptKiB = qint64(large.width()) * large.height() * 4 / 1024;
-        QElapsedTimer wholeRead;
-        wholeRead.start();
         QCOMPARE(PictureInputModule::load(first, QRect(QPoint(0, 0), large)).error, QString());
-        const qint64 wholeMs = wholeRead.elapsed();
 
         // What one such picture costs, opened and kept whole.
         const long oneKiB = readerchecks::peakGrowthKiB([&] {
@@ -294,24 +291,26 @@ private slots:
         });
         const QImage secondWhole = spelledOut(large, 5).convertToFormat(QImage::Format_ARGB32);
         ShownPicture shown(Shown);
-        qint64 secondMs = -1;
+        qint64 readBytes = -1;
         const long peakKiB = readerchecks::peakGrowthKiB([&] {
+            const qint64 before = readerchecks::bytesRead();
             QCOMPARE(opened(shown, first).error, QString());
             QVERIFY(!shown.wholeAtHand());
-            QElapsedTimer opening;
-            opening.start();
             const Outcome next = opened(shown, second);
-            secondMs = opening.elapsed();
+            readBytes = readerchecks::bytesRead() - before;
             QCOMPARE(next.error, QString());
             QCOMPARE(next.picture, secondWhole.copy(QRect(QPoint(0, 0), Shown)));
             QTRY_VERIFY_WITH_TIMEOUT(shown.wholeAtHand(), 20000);
         });
         const Outcome move = moved(shown, QPoint(300, 200));
         QCOMPARE(move.picture, secondWhole.copy(QRect(QPoint(300, 200), Shown)));
-        qInfo("whole read %lld ms, the next picture's corner in %lld ms; peak growth %ld MiB, of one picture alone "
-              "%ld MiB, one kept picture %lld MiB",
-              wholeMs, secondMs, peakKiB / 1024, oneKiB / 1024, keptKiB / 1024);
-        QVERIFY2(secondMs * 2 < wholeMs, qPrintable(QStringLiteral("%1 ms").arg(secondMs)));
+        const qint64 firstBytes = QFileInfo(first).size();
+        qInfo("until the next picture's corner showed, %lld bytes read of the first's %lld; peak growth %ld MiB, "
+              "of one picture alone %ld MiB, one kept picture %lld MiB",
+              readBytes, firstBytes, peakKiB / 1024, oneKiB / 1024, keptKiB / 1024);
+        // Both corners and the part of the first read before it was stopped:
+        // never the whole of the first.
+        QVERIFY2(readBytes >= 0 && readBytes < firstBytes, qPrintable(QString::number(readBytes)));
         QVERIFY2(peakKiB >= 0 && peakKiB < oneKiB + keptKiB / 2, qPrintable(QStringLiteral("%1 KiB").arg(peakKiB)));
     }
 
@@ -338,24 +337,23 @@ private slots:
         const QString path = m_files.path("large." + format);
         if (!QFile::exists(path))
             reference::run("convert", {png, path});
-        QElapsedTimer wholeRead;
-        wholeRead.start();
         QCOMPARE(PictureInputModule::load(path, QRect(QPoint(0, 0), large)).error, QString());
-        const qint64 wholeMs = wholeRead.elapsed();
 
-        QElapsedTimer ending;
+        const qint64 before = readerchecks::bytesRead();
         {
             ShownPicture shown(Shown);
             QCOMPARE(opened(shown, path).error, QString());
             if (movedFirst)
                 shown.moveTo(QPoint(large.width(), large.height()));
             QVERIFY(!shown.wholeAtHand());
-            ending.start();
             // leaving the scope ends the shown picture, as closing the window does
         }
-        const qint64 endingMs = ending.elapsed();
-        qInfo("whole read %lld ms, ended during it in %lld ms", wholeMs, endingMs);
-        QVERIFY2(endingMs * 4 < wholeMs, qPrintable(QStringLiteral("%1 ms").arg(endingMs)));
+        // The corner, and what the stopped reads had read: never the whole
+        // file, as a read left to run to its end would.
+        const qint64 readBytes = readerchecks::bytesRead() - before;
+        const qint64 fileBytes = QFileInfo(path).size();
+        qInfo("%lld bytes read of the file's %lld", readBytes, fileBytes);
+        QVERIFY2(readBytes >= 0 && readBytes < fileBytes, qPrintable(QString::number(readBytes)));
     }
 };
 
