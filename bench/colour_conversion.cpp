@@ -79,14 +79,7 @@ QImage byTablesOnOne(const StoredPicture &stored)
 {
     const bool deep = stored.pixels.format() == QImage::Format_RGBA64;
     const LcmsProfile source(cmsOpenProfileFromMem(stored.iccProfile.constData(), cmsUInt32Number(stored.iccProfile.size())));
-    const cmsCIExyY white{0.3127, 0.3290, 1.0};
-    const cmsCIExyYTRIPLE primaries{{0.64, 0.33, 1.0}, {0.30, 0.60, 1.0}, {0.15, 0.06, 1.0}};
-    const LcmsToneCurve straight(cmsBuildGamma(nullptr, 1.0));
-    cmsToneCurve *curves[3] = {straight.get(), straight.get(), straight.get()};
-    const LcmsProfile linear(cmsCreateRGBProfile(&white, &primaries, curves));
-    const LcmsTransform toLinear(cmsCreateTransform(source.get(), TYPE_RGB_FLT, linear.get(), TYPE_RGB_FLT,
-                                                    cmsGetHeaderRenderingIntent(source.get()), cmsFLAGS_NOOPTIMIZE));
-    const auto tables = ChannelTables::make(toLinear.get(), 3, deep);
+    const auto tables = ChannelTables::make(nullptr, source.get(), cmsGetHeaderRenderingIntent(source.get()), false, deep);
     QImage out = largeImage(stored.pixels.size(), QImage::Format_ARGB32);
     if (tables)
         tables->convert(stored.pixels, out.bits(), out.bytesPerLine(), 0, out.height());

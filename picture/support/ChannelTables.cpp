@@ -1,5 +1,7 @@
 #include "ChannelTables.h"
 
+#include "LcmsHandle.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -42,6 +44,19 @@ constexpr float MostOutOfRange = 8.0f;
 // linear light: rounding of single floats, a hundredth of a level at black.
 constexpr float Agreement = 2e-6f;
 
+// sRGB's primaries and white with a straight line for a curve: the light the
+// channel tables add up, before sRGB's own curve is applied to the sum.
+LcmsProfile linearSrgb(cmsContext context)
+{
+    const cmsCIExyY white{0.3127, 0.3290, 1.0};
+    const cmsCIExyYTRIPLE primaries{{0.64, 0.33, 1.0}, {0.30, 0.60, 1.0}, {0.15, 0.06, 1.0}};
+    const LcmsToneCurve straight(cmsBuildGamma(context, 1.0));
+    if (!straight)
+        return nullptr;
+    cmsToneCurve *curves[3] = {straight.get(), straight.get(), straight.get()};
+    return LcmsProfile(cmsCreateRGBProfileTHR(context, &white, &primaries, curves));
+}
+
 } // namespace
 
 ChannelTables::ChannelTables(int channels, bool deep)
@@ -49,7 +64,23 @@ ChannelTables::ChannelTables(int channels, bool deep)
 {
 }
 
-std::optional<ChannelTables> ChannelTables::make(cmsHTRANSFORM toLinear, int channels, bool deep)
+std::optional<ChannelTables> ChannelTables::make(cmsContext context, cmsHPROFILE source, cmsUInt32Number intent,
+                                                 bool grey, bool deep)
+{
+    const LcmsProfile linear = linearSrgb(context);
+    if (!linear)
+        return std::nullopt;
+    // Unoptimised, in floating point: every node goes through the profile's
+    // own curves and matrix, and the light may leave sRGB's range until the
+    // sum is clipped.
+    const LcmsTransform toLinear(cmsCreateTransformTHR(context, source, grey ? TYPE_GRAY_FLT : TYPE_RGB_FLT, linear.get(),
+                                                       TYPE_RGB_FLT, intent, cmsFLAGS_NOOPTIMIZE));
+    if (!toLinear)
+        return std::nullopt;
+    return fromLight(toLinear.get(), grey ? 1 : 3, deep);
+}
+
+std::optional<ChannelTables> ChannelTables::fromLight(cmsHTRANSFORM toLinear, int channels, bool deep)
 {
     ChannelTables tables(channels, deep);
     const int entries = tables.m_entries;

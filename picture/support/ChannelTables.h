@@ -21,11 +21,11 @@ namespace picture {
 class ChannelTables
 {
 public:
-    // The tables of `toLinear`, a floating-point transform from `channels`
-    // samples (1 or 3, TYPE_GRAY_FLT or TYPE_RGB_FLT) to linear sRGB
-    // (TYPE_RGB_FLT), for samples of 8 bits or, `deep`, of 16; none where
-    // the transform is not the sum of its channels (a table profile).
-    static std::optional<ChannelTables> make(cmsHTRANSFORM toLinear, int channels, bool deep);
+    // The tables of `source`, a grey or RGB profile, converting by `intent`,
+    // for samples of 8 bits or, `deep`, of 16; none where its conversion is
+    // not the sum of its channels (a table profile) or cannot be made.
+    static std::optional<ChannelTables> make(cmsContext context, cmsHPROFILE source, cmsUInt32Number intent, bool grey,
+                                             bool deep);
 
     // Rows [top, bottom) of `in`, Format_ARGB32 (grey in its blue byte) or,
     // deep, Format_RGBA64 (grey in its red halfword), into the same rows of
@@ -39,6 +39,9 @@ private:
     using Light = float __attribute__((vector_size(16)));
 
     ChannelTables(int channels, bool deep);
+    // The tables of `toLinear`, a floating-point transform from the
+    // channels' samples to linear sRGB.
+    static std::optional<ChannelTables> fromLight(cmsHTRANSFORM toLinear, int channels, bool deep);
     // The light of the channels' nodes, added up.
     Light sum(const quint16 *nodes) const;
     // Whether the sums agree with the transform on mixed colours.

@@ -67,19 +67,6 @@ cmsUInt32Number intentOf(cmsHPROFILE profile)
     return INTENT_PERCEPTUAL;
 }
 
-// sRGB's primaries and white with a straight line for a curve: the light the
-// channel tables add up, before sRGB's own curve is applied to the sum.
-LcmsProfile linearSrgb(cmsContext context)
-{
-    const cmsCIExyY white{0.3127, 0.3290, 1.0};
-    const cmsCIExyYTRIPLE primaries{{0.64, 0.33, 1.0}, {0.30, 0.60, 1.0}, {0.15, 0.06, 1.0}};
-    const LcmsToneCurve straight(cmsBuildGamma(context, 1.0));
-    if (!straight)
-        return nullptr;
-    cmsToneCurve *curves[3] = {straight.get(), straight.get(), straight.get()};
-    return LcmsProfile(cmsCreateRGBProfileTHR(context, &white, &primaries, curves));
-}
-
 // Tables for a profile whose conversion is a sum of its channels: a grey
 // one, whatever it holds, and an RGB one made of curves and a matrix.
 std::optional<ChannelTables> channelTables(cmsContext context, cmsHPROFILE source, ColourModel model, bool deep)
@@ -87,17 +74,7 @@ std::optional<ChannelTables> channelTables(cmsContext context, cmsHPROFILE sourc
     const bool grey = model == ColourModel::Grey;
     if (isCmyk(model) || (!grey && !cmsIsMatrixShaper(source)))
         return std::nullopt;
-    const LcmsProfile linear = linearSrgb(context);
-    if (!linear)
-        return std::nullopt;
-    // Unoptimised, in floating point: every node goes through the profile's
-    // own curves and matrix, and the light may leave sRGB's range until the
-    // sum is clipped.
-    const LcmsTransform toLinear(cmsCreateTransformTHR(context, source, grey ? TYPE_GRAY_FLT : TYPE_RGB_FLT, linear.get(),
-                                                       TYPE_RGB_FLT, intentOf(source), cmsFLAGS_NOOPTIMIZE));
-    if (!toLinear)
-        return std::nullopt;
-    return ChannelTables::make(toLinear.get(), grey ? 1 : 3, deep);
+    return ChannelTables::make(context, source, intentOf(source), grey, deep);
 }
 
 // A transform from the embedded profile to sRGB, for profiles whose channels
