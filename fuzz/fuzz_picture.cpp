@@ -77,7 +77,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         std::abort();
     // A kept decode's other part, as a move would ask for it.
     if (result.decoded) {
-        const picture::Loaded moved = result.decoded->part(QRect(QPoint(result.whole.width() / 2, result.whole.height() / 2), shown));
+        const QRect middle(QPoint(result.whole.width() / 2, result.whole.height() / 2), shown);
+        const picture::Loaded moved = result.decoded->part(middle, nullptr);
         if (moved.error.isEmpty() == moved.picture.isNull() || moved.whole != result.whole)
             std::abort();
     }

@@ -50,9 +50,9 @@ class Decoded
 {
 public:
     virtual ~Decoded() = default;
-    // As load(path, wanted), without `decoded`; read from the file where the
-    // decode cannot give it.
-    virtual Loaded part(const QRect &wanted) = 0;
+    // As load(path, wanted, stop), without `decoded`; read from the file,
+    // stoppable by `stop`, where the decode cannot give it.
+    virtual Loaded part(const QRect &wanted, const std::atomic<bool> *stop) = 0;
     // The memory it holds, in bytes.
     virtual qint64 bytes() const = 0;
 };
@@ -94,7 +94,7 @@ namespace picture {
 // What the program and this library must agree on: the functions below and
 // Loaded. Raised with every change to them, so that a program never calls a
 // library built from other sources than its own.
-constexpr int InterfaceVersion = 8;
+constexpr int InterfaceVersion = 9;
 
 } // namespace picture
 

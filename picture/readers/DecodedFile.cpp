@@ -9,7 +9,7 @@ DecodedFile::DecodedFile(const QString &path, const StoredPicture &stored)
     m_stored.pixels = QImage();
 }
 
-Loaded DecodedFile::part(const QRect &wanted)
+Loaded DecodedFile::part(const QRect &wanted, const std::atomic<bool> *stop)
 {
     const std::lock_guard giving(m_giving);
     StoredPicture stored = m_stored;
@@ -19,7 +19,7 @@ Loaded DecodedFile::part(const QRect &wanted)
     // What the decode cannot give (memory short for the part's pixels, a
     // part its decoder cannot be asked for) the file still can, and what
     // the file then says is what a user should hear.
-    Loaded loaded = load(m_path, wanted);
+    Loaded loaded = load(m_path, wanted, stop);
     loaded.decoded.reset();
     return loaded;
 }

@@ -15,7 +15,7 @@ public:
     // `stored` as the reader left it, its `decode` set.
     DecodedFile(const QString &path, const StoredPicture &stored);
 
-    Loaded part(const QRect &wanted) override;
+    Loaded part(const QRect &wanted, const std::atomic<bool> *stop) override;
     qint64 bytes() const override { return m_stored.decode->bytes(); }
 
 private:

@@ -93,7 +93,7 @@ Loaded load(const QString &path, const QRect &wanted, const std::atomic<bool> *s
     StoppableFile file(path, stop);
     FileFormat format;
     if (QString reason = openFile(path, file, format); !reason.isEmpty())
-        return refused(path, reason);
+        return file.stopped() ? stopped(path) : refused(path, reason);
     StoredPicture stored;
     const QString reason = format.read(file, wanted, stored);
     if (file.stopped())
@@ -112,7 +112,7 @@ Loaded load(const QString &path, const QRect &wanted, const std::atomic<bool> *s
     StoppableFile file(path, stop);
     FileFormat format;
     if (QString reason = openFile(path, file, format); !reason.isEmpty())
-        return refused(path, reason);
+        return file.stopped() ? stopped(path) : refused(path, reason);
     const int reduction = format.readReduced ? reductionFor(zoom) : 1;
     if (reduction > 1) {
         StoredPicture stored;

@@ -45,7 +45,7 @@ QImage converted(picture::Decoded &decoded, QSize whole, const std::atomic<bool>
     const int bandRows = std::max(1, int(picture::MemoryRule::OwnUse / 32 / whole.width()));
     for (int top = 0; top < whole.height() && !stop; top += bandRows) {
         const QRect band(0, top, whole.width(), std::min(bandRows, whole.height() - top));
-        const picture::Loaded loaded = decoded.part(band);
+        const picture::Loaded loaded = decoded.part(band, &stop);
         if (!loaded.error.isEmpty() || loaded.whole != whole || loaded.part != band)
             return {};
         const QImage rows = loaded.picture.convertToFormat(QImage::Format_ARGB32);
@@ -301,7 +301,7 @@ void ShownPicture::readPart(const View &view)
     const Stop stop = m_moving = std::make_shared<std::atomic<bool>>(false);
     m_reader.start([this, decoded = m_decoded, path = m_path, view, stop]() -> Worker::Result {
         const QRect wanted = storedPart(view);
-        picture::Loaded loaded = decoded ? decoded->part(wanted) : PictureInputModule::load(path, wanted, stop.get());
+        picture::Loaded loaded = decoded ? decoded->part(wanted, stop.get()) : PictureInputModule::load(path, wanted, stop.get());
         return arrival(stop, view, std::move(loaded));
     });
 }

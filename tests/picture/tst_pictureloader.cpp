@@ -1,3 +1,4 @@
+#include "DecodedFile.h"
 #include "PictureBox.h"
 #include "PictureInput.h"
 #include "PictureFiles.h"
@@ -47,6 +48,17 @@ bool refusedFor(const picture::Loaded &result, const QString &path, const QStrin
 }
 
 const QByteArrayList Formats = {"jpeg", "png", "bmp", "gif", "tiff", "webp", "ppm"};
+
+// A whole decode that can give no part, as one short of memory for it.
+class DecodeThatCannotGive final : public picture::StoredDecode
+{
+public:
+    QString read(picture::StoredPicture &) override { return QStringLiteral("no memory"); }
+    qint64 bytes() const override { return 0; }
+};
+
+// The ways a task reads a part of a file.
+enum class Way { FromFile, ZoomedOut, DecodeFallingBackToFile };
 
 } // namespace
 
@@ -106,6 +118,59 @@ private slots:
 
     // The box shows the picture at the top-left and its white background
     // beyond it, and the separation reads the white as 255.
+    // Every read a task makes ends once the task's flag is set, refused as
+    // stopped: a read nobody waits for any more never runs on.
+    void a_stopped_read_is_refused_data()
+    {
+        QTest::addColumn<Way>("way");
+        QTest::addColumn<bool>("stopped");
+        const std::pair<const char *, Way> ways[] = {{"a part from the file", Way::FromFile},
+                                                      {"zoomed out", Way::ZoomedOut},
+                                                      {"a decode falling back to the file", Way::DecodeFallingBackToFile}};
+        for (const auto &[name, way] : ways) {
+            QTest::addRow("%s, going on", name) << way << false;
+            QTest::addRow("%s, stopped", name) << way << true;
+        }
+    }
+
+    void a_stopped_read_is_refused()
+    {
+        QFETCH(Way, way);
+        QFETCH(bool, stopped);
+        const QImage original = pattern(QSize(600, 420));
+        const QString path = write("stoppable.png", encode(original, "png"));
+        const std::atomic<bool> stop = stopped;
+        const picture::ZoomedOut zoom{original.size(), QSize(150, 105)};
+        const QRect part(QPoint(200, 100), Shown);
+        picture::Loaded loaded;
+        QImage expected;
+        switch (way) {
+        case Way::FromFile:
+            loaded = picture::load(path, part, &stop);
+            expected = original.copy(part).convertToFormat(QImage::Format_ARGB32);
+            break;
+        case Way::ZoomedOut:
+            loaded = picture::load(path, QRect(QPoint(0, 0), zoom.scaled), &stop, zoom);
+            expected = picture::load(path, QRect(QPoint(0, 0), zoom.scaled), nullptr, zoom).picture;
+            QCOMPARE(expected.size(), zoom.scaled);
+            break;
+        case Way::DecodeFallingBackToFile: {
+            readerchecks::Read corner = readerchecks::read(picture::readPng, path, Shown);
+            QCOMPARE(corner.error, QString());
+            corner.stored.decode = std::make_shared<DecodeThatCannotGive>();
+            loaded = picture::DecodedFile(path, corner.stored).part(part, &stop);
+            expected = original.copy(part).convertToFormat(QImage::Format_ARGB32);
+            break;
+        }
+        }
+        if (stopped) {
+            QVERIFY2(refusedFor(loaded, path, {"reading it was stopped"}), qPrintable(loaded.error));
+        } else {
+            QCOMPARE(loaded.error, QString());
+            QCOMPARE(loaded.picture, expected);
+        }
+    }
+
     void smaller_picture_has_white_margins()
     {
         const QImage original = pattern(QSize(60, 40));

@@ -209,7 +209,7 @@ private slots:
         const QRect parts[] = {{QPoint(200, 100), Shown}, {7, 9, 50, 60}, {0, 300, Size.width(), 20}, {599, 419, 1, 1},
                                {QPoint(3, 5), Shown}};
         for (const QRect &part : parts) {
-            const picture::Loaded given = opening.decoded->part(part);
+            const picture::Loaded given = opening.decoded->part(part, nullptr);
             QCOMPARE(given.error, QString());
             QCOMPARE(given.part, part);
             QVERIFY(!given.decoded);
