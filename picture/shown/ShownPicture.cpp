@@ -149,8 +149,9 @@ void ShownPicture::opened(const QString &path, picture::Loaded loaded)
         emit refused(loaded.error);
         return;
     }
+    m_source = Source::FileByParts;
     m_path = path;
-    m_image = QImage();
+    m_wholeImage = QImage();
     m_whole = loaded.whole;
     m_decodedWhole = loaded.decodedWhole;
     // The reader's decode is held only where the whole picture would be kept.
@@ -168,8 +169,9 @@ void ShownPicture::showImage(const QImage &whole)
 {
     const bool wasBusy = busy();
     stopAll();
+    m_source = Source::Data;
     m_path.clear();
-    m_image = whole;
+    m_wholeImage = whole;
     m_whole = whole.size();
     m_decodedWhole = false;
     show(placed(Zoom(), QPoint(0, 0)), QImage());
@@ -254,29 +256,56 @@ void ShownPicture::request(const View &view)
     if (view != m_shownView) {
         // What is kept of the file must still be what it holds; a move past
         // a rewritten file reads it again, which says what became of it.
-        if (!m_path.isEmpty() && (m_decoded || !m_kept.isNull()) && stampOf(m_path) != m_stamp)
+        if (m_source != Source::Data && wholeAtHand() && stampOf(m_path) != m_stamp)
             forget();
-        if (std::exchange(m_buildAtFirstMove, false))
+        if (m_source == Source::FileWholeAtFirstMove)
             build();
-        const bool atHand = !wholeImage().isNull();
-        if (atHand && !view.zoom.zoomedOut())
-            show(view, QImage());
-        else if (atHand)
-            average(view);
-        else if (m_decoded && !view.zoom.zoomedOut())
-            readPart(view);
-        // A move that would read the file while the whole is read waits for
-        // the whole where the reader decodes the whole for any part, and so
-        // does a zoom out, which covers much of the picture: reading it
-        // beside the builder would take both processors and twice the memory.
-        else if (m_building && (m_decodedWhole || view.zoom.zoomedOut()))
-            m_moveAfterBuild = view;
-        else if (view.zoom.zoomedOut())
-            average(view);
-        else
-            readPart(view);
+        take(plan(view), view);
     }
     busyMayHaveChanged(wasBusy);
+}
+
+ShownPicture::Step ShownPicture::plan(const View &view) const
+{
+    const bool out = view.zoom.zoomedOut();
+    switch (m_source) {
+    case Source::Data:
+    case Source::FileKept:
+        return out ? Step::AverageWhole : Step::CopyWhole;
+    // A zoom out covers much of the picture: reading it from the file
+    // beside the builder would take both processors and twice the memory.
+    case Source::FileConvertingDecode:
+        return out ? Step::WaitForWhole : Step::PartFromDecode;
+    case Source::FileDecodeOnly:
+        return out ? Step::AverageFile : Step::PartFromDecode;
+    // So would any part where the reader decodes the whole for it.
+    case Source::FileReadingWhole:
+        return out || m_decodedWhole ? Step::WaitForWhole : Step::PartFromFile;
+    case Source::FileWholeAtFirstMove:
+    case Source::FileByParts:
+        break;
+    }
+    return out ? Step::AverageFile : Step::PartFromFile;
+}
+
+void ShownPicture::take(Step step, const View &view)
+{
+    switch (step) {
+    case Step::CopyWhole:
+        show(view, QImage());
+        return;
+    case Step::AverageWhole:
+    case Step::AverageFile:
+        average(view);
+        return;
+    case Step::PartFromDecode:
+    case Step::PartFromFile:
+        readPart(view);
+        return;
+    case Step::WaitForWhole:
+        m_moveAfterBuild = view;
+        return;
+    }
 }
 
 QRect ShownPicture::storedPart(const View &view)
@@ -310,7 +339,7 @@ void ShownPicture::average(const View &view)
 {
     const Stop stop = m_moving = std::make_shared<std::atomic<bool>>(false);
     const picture::ZoomedOut zoom{m_whole, view.zoom.scaled(m_whole, m_shownArea)};
-    m_reader.start([this, image = wholeImage(), path = m_path, view, zoom, stop]() -> Worker::Result {
+    m_reader.start([this, image = m_wholeImage, path = m_path, view, zoom, stop]() -> Worker::Result {
         picture::Loaded loaded;
         if (!image.isNull()) {
             loaded.picture = averaged(image.convertToFormat(QImage::Format_ARGB32), zoom, view.part);
@@ -352,19 +381,20 @@ void ShownPicture::arrived(const View &view, picture::Loaded loaded)
 
 void ShownPicture::keep()
 {
-    if (m_path.isEmpty() || !movable() || qint64(m_whole.width()) * m_whole.height() > m_keptPixels)
+    if (m_source == Source::Data || !movable() || qint64(m_whole.width()) * m_whole.height() > m_keptPixels)
         return;
     // A reader that decodes the whole picture for any part would, read at
     // once, decode it a second time for every such picture shown, moved or
     // not: unless it gave its decode, its whole is read at the first move.
     if (m_decodedWhole && !m_decoded)
-        m_buildAtFirstMove = true;
+        m_source = Source::FileWholeAtFirstMove;
     else
         build();
 }
 
 void ShownPicture::build()
 {
+    m_source = m_decoded ? Source::FileConvertingDecode : Source::FileReadingWhole;
     const Stop stop = m_building = std::make_shared<std::atomic<bool>>(false);
     m_builder.start([this, path = m_path, decoded = m_decoded, whole = m_whole, stop]() -> Worker::Result {
         // A read queued behind one that was stopped costs nothing once it is stopped too.
@@ -388,22 +418,20 @@ void ShownPicture::build()
 
 void ShownPicture::built(const QImage &whole)
 {
+    const bool wasBusy = busy();
     m_building.reset();
     // Read once: where that failed, moves read their parts from the file,
     // or from the decode, which is otherwise no longer needed.
-    m_kept = whole;
-    if (!m_kept.isNull())
+    if (whole.isNull()) {
+        m_source = m_decoded ? Source::FileDecodeOnly : Source::FileByParts;
+    } else {
+        m_source = Source::FileKept;
+        m_wholeImage = whole;
         m_decoded.reset();
-    if (!m_moveAfterBuild)
-        return;
-    const View view = *std::exchange(m_moveAfterBuild, std::nullopt);
-    if (view.zoom.zoomedOut())
-        average(view);
-    else if (m_kept.isNull())
-        readPart(view);
-    else
-        show(view, QImage());
-    busyMayHaveChanged(true);
+    }
+    if (const std::optional<View> view = std::exchange(m_moveAfterBuild, std::nullopt))
+        take(plan(*view), *view);
+    busyMayHaveChanged(wasBusy);
 }
 
 void ShownPicture::show(const View &view, const QImage &picture)
@@ -414,7 +442,7 @@ void ShownPicture::show(const View &view, const QImage &picture)
         return;
     }
     const QRect stored = storedPart(view);
-    const QImage source = picture.isNull() ? wholeImage().copy(stored) : picture;
+    const QImage source = picture.isNull() ? m_wholeImage.copy(stored) : picture;
     const int times = view.zoom.magnification();
     emit shown(times == 1 ? source : magnified(source, times, view.part.topLeft() - stored.topLeft() * times,
                                                view.part.size()));
@@ -441,21 +469,22 @@ void ShownPicture::forget()
 {
     stopped(m_building);
     m_decoded.reset();
-    m_kept = QImage();
-    m_buildAtFirstMove = false;
+    if (m_source != Source::Data) {
+        m_source = Source::FileByParts;
+        m_wholeImage = QImage();
+    }
 }
 
 bool ShownPicture::wholeAtHand() const
 {
-    return m_path.isEmpty() || m_decoded || !m_kept.isNull();
+    return wholeKept() || m_decoded;
 }
 
 qint64 ShownPicture::keptBytes() const
 {
     if (m_decoded)
         return m_decoded->bytes();
-    const QImage &whole = m_path.isEmpty() ? m_image : m_kept;
-    return whole.sizeInBytes();
+    return m_wholeImage.sizeInBytes();
 }
 
 void ShownPicture::busyMayHaveChanged(bool before)

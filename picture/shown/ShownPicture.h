@@ -93,7 +93,7 @@ public:
     // A move copies or converts its part from memory, with no file read.
     bool wholeAtHand() const;
     // The whole upright picture is in memory: moves copy, and zooms average, from it.
-    bool wholeKept() const { return !wholeImage().isNull(); }
+    bool wholeKept() const { return m_source == Source::Data || m_source == Source::FileKept; }
     // What is kept of the picture, in bytes.
     qint64 keptBytes() const;
 
@@ -117,6 +117,31 @@ private:
         QRect part;
         bool operator==(const View &) const = default;
     };
+    // Where the pixels of the picture shown come from.
+    enum class Source {
+        Data,                  // picture data, held whole in m_wholeImage
+        FileByParts,           // a file read a part at a time: too large to keep, or its whole read failed
+        FileWholeAtFirstMove,  // a file whose reader decodes it whole for any part, and gave no decode:
+                               // its whole is read at the first move, which waits for it
+        FileReadingWhole,      // a file the builder reads whole; moves read their parts from it meanwhile
+        FileConvertingDecode,  // a file whose whole decode is held and converted whole by the builder;
+                               // moves convert their parts from the decode meanwhile
+        FileDecodeOnly,        // the same, its conversion failed: parts still come from the decode
+        FileKept,              // a file held whole in m_wholeImage
+    };
+    // What a view needs done before it shows.
+    enum class Step {
+        CopyWhole,       // copied or magnified at once from m_wholeImage
+        AverageWhole,    // averaged from m_wholeImage on the reader
+        PartFromDecode,  // converted from the held decode on the reader
+        WaitForWhole,    // taken once the builder is done, by what it leaves
+        AverageFile,     // read from the file and averaged on the reader
+        PartFromFile,    // read from the file on the reader
+    };
+    // The one answer, for every view asked for and every move that waited
+    // for the whole, of what it takes.
+    Step plan(const View &view) const;
+    void take(Step step, const View &view);
     // The view of `zoom` whose top-left is `topLeft`, moved within the picture.
     View placed(const Zoom &zoom, QPoint topLeft) const;
     void zoomTo(const Zoom &zoom, QPoint anchor);
@@ -137,7 +162,6 @@ private:
     // Shows `view`, from `picture` (the stored part it needs, or the
     // averaged part), or where that is null from the whole at hand.
     void show(const View &view, const QImage &picture);
-    const QImage &wholeImage() const { return m_path.isEmpty() ? m_image : m_kept; }
     // Starts keeping the file's whole picture, as far as it is kept.
     void keep();
     // Reads the whole on the builder.
@@ -150,16 +174,15 @@ private:
 
     QSize m_shownArea;
     qint64 m_keptPixels;
-    QString m_path;   // empty for picture data
-    QImage m_image;   // the whole picture data, null for a file
+    Source m_source = Source::Data;
+    QString m_path;        // empty for picture data
+    QImage m_wholeImage;   // the picture data, or the file kept whole
     QSize m_whole;
     View m_view;      // the view asked for last
     View m_shownView; // the view on screen, which a failed request leaves
     Stamp m_stamp{};
     bool m_decodedWhole = false;  // the file's reader decodes it whole for any part
     std::shared_ptr<picture::Decoded> m_decoded;  // the reader's whole decode, until the whole is kept from it
-    QImage m_kept;    // the whole file, once read and while it is unchanged
-    bool m_buildAtFirstMove = false;
     // The tasks under way, each with the flag that stops it.
     Stop m_opening, m_moving, m_building;
     std::optional<View> m_moveAfterBuild;  // a move or zoom waiting for the whole
