@@ -1,8 +1,6 @@
 #include "ShownPicture.h"
 
-#include "AreaAverage.h"
-#include "InHalves.h"
-#include "LargeImage.h"
+#include "Drawing.h"
 #include "PictureInputModule.h"
 
 #include <QCoreApplication>
@@ -10,79 +8,12 @@
 #include <QFile>
 #include <QTemporaryFile>
 
-#include <algorithm>
-#include <cmath>
 #include <limits>
 #include <utility>
 
 #include <sys/stat.h>
 
 namespace {
-
-// The part of `source` magnified `times` whose top-left is `offset` and whose
-// size is `size`: each source pixel a square of its own value.
-QImage magnified(const QImage &source, int times, QPoint offset, QSize size)
-{
-    const QImage from = source.convertToFormat(QImage::Format_ARGB32);
-    QImage to(size, QImage::Format_ARGB32);
-    for (int y = 0; y < size.height(); ++y) {
-        const auto *in = reinterpret_cast<const QRgb *>(from.constScanLine((y + offset.y()) / times));
-        auto *out = reinterpret_cast<QRgb *>(to.scanLine(y));
-        for (int x = 0; x < size.width(); ++x)
-            out[x] = in[(x + offset.x()) / times];
-    }
-    return to;
-}
-
-// The whole picture, converted from a reader's decode a band of rows at a
-// time: a move from the decode waits for one band at most, and the builder
-// holds no more than a band beside the whole. Null where a band fails.
-QImage converted(picture::Decoded &decoded, QSize whole, const std::atomic<bool> &stop)
-{
-    QImage picture = picture::largeImage(whole, QImage::Format_ARGB32);
-    if (picture.isNull())
-        return {};
-    const int bandRows = std::max(1, int(picture::MemoryRule::OwnUse / 32 / whole.width()));
-    for (int top = 0; top < whole.height() && !stop; top += bandRows) {
-        const QRect band(0, top, whole.width(), std::min(bandRows, whole.height() - top));
-        const picture::Loaded loaded = decoded.part(band, &stop);
-        if (!loaded.error.isEmpty() || loaded.whole != whole || loaded.part != band)
-            return {};
-        const QImage rows = loaded.picture.convertToFormat(QImage::Format_ARGB32);
-        for (int y = 0; y < band.height(); ++y)
-            std::copy_n(rows.constScanLine(y), rows.bytesPerLine(), picture.scanLine(top + y));
-    }
-    return picture;
-}
-
-// The part `part` of `whole` zoomed out. Far out it averages most of the
-// picture, up to 96 MB, which one processor gets through at about 5 GB/s
-// here: the part's upper and lower rows are averaged side by side, each on a
-// processor of its own, which halves the step.
-QImage averaged(const QImage &whole, const picture::ZoomedOut &zoom, const QRect &part)
-{
-    const auto average = [&](const QRect &rows) {
-        picture::AreaAverage average(zoom.whole, zoom.scaled, rows);
-        const QRect needed = average.needed();
-        // The rows wanted, without a copy.
-        average.add(QImage(whole.constScanLine(needed.top()), whole.width(), needed.height(), whole.bytesPerLine(),
-                           QImage::Format_ARGB32),
-                    QPoint(0, needed.top()));
-        return average.result();
-    };
-    QImage halves[2];
-    picture::inHalves(part.height(), [&](int first, int end) {
-        halves[first == 0 ? 0 : 1] = average(QRect(part.left(), part.top() + first, part.width(), end - first));
-    });
-    QImage result(part.size(), QImage::Format_ARGB32);
-    int from = 0;
-    for (const QImage &rows : halves) {
-        for (int y = 0; y < rows.height(); ++y)
-            std::copy_n(rows.constScanLine(y), rows.bytesPerLine(), result.scanLine(from + y));
-        from += rows.height();
-    }
-    return result;
-}
 
 // Picture data decoded whole as a file of it would be: the readers read
 // files, so it is one for as long as that takes.
@@ -236,15 +167,11 @@ void ShownPicture::zoomToOwnSize()
     zoomTo(Zoom(), QPoint(m_shownArea.width() / 2, m_shownArea.height() / 2));
 }
 
-// The middle of the picture's pixel under the anchor stays under it.
 void ShownPicture::zoomTo(const Zoom &zoom, QPoint anchor)
 {
     if (m_opening || zoom == m_view.zoom)
         return;
-    const QPointF pointed = m_view.zoom.fromScaled(m_view.part.topLeft() + anchor + QPointF(0.5, 0.5), m_whole,
-                                                   m_shownArea);
-    const QPointF topLeft = zoom.toScaled(pointed, m_whole, m_shownArea) - anchor - QPointF(0.5, 0.5);
-    request(placed(zoom, topLeft.toPoint()));
+    request(m_view.zoomedTo(zoom, anchor, m_whole, m_shownArea));
 }
 
 void ShownPicture::request(const View &view)
@@ -308,28 +235,11 @@ void ShownPicture::take(Step step, const View &view)
     }
 }
 
-QRect ShownPicture::storedPart(const View &view)
-{
-    const int times = view.zoom.magnification();
-    return QRect(QPoint(view.part.left() / times, view.part.top() / times),
-                 QPoint(view.part.right() / times, view.part.bottom() / times));
-}
-
-QRect ShownPicture::partOfWhole() const
-{
-    if (!m_view.zoom.zoomedOut())
-        return storedPart(m_view);
-    const QPointF from = m_view.zoom.fromScaled(m_view.part.topLeft(), m_whole, m_shownArea);
-    const QPointF to = m_view.zoom.fromScaled(m_view.part.bottomRight() + QPoint(1, 1), m_whole, m_shownArea);
-    return QRect(QPoint(int(std::floor(from.x())), int(std::floor(from.y()))),
-                 QPoint(int(std::ceil(to.x())) - 1, int(std::ceil(to.y())) - 1));
-}
-
 void ShownPicture::readPart(const View &view)
 {
     const Stop stop = m_moving = std::make_shared<std::atomic<bool>>(false);
     m_reader.start([this, decoded = m_decoded, path = m_path, view, stop]() -> Worker::Result {
-        const QRect wanted = storedPart(view);
+        const QRect wanted = view.storedPart();
         picture::Loaded loaded = decoded ? decoded->part(wanted, stop.get()) : PictureInputModule::load(path, wanted, stop.get());
         return arrival(stop, view, std::move(loaded));
     });
@@ -342,7 +252,7 @@ void ShownPicture::average(const View &view)
     m_reader.start([this, image = m_wholeImage, path = m_path, view, zoom, stop]() -> Worker::Result {
         picture::Loaded loaded;
         if (!image.isNull()) {
-            loaded.picture = averaged(image.convertToFormat(QImage::Format_ARGB32), zoom, view.part);
+            loaded.picture = drawing::averaged(image.convertToFormat(QImage::Format_ARGB32), zoom, view.part);
             loaded.whole = zoom.whole;
         } else {
             loaded = PictureInputModule::load(path, view.part, stop.get(), &zoom);
@@ -403,7 +313,7 @@ void ShownPicture::build()
         const QRect all(QPoint(0, 0), whole);
         QImage picture;
         if (decoded)
-            picture = converted(*decoded, whole, *stop);
+            picture = drawing::converted(*decoded, whole, *stop);
         else if (picture::Loaded loaded = PictureInputModule::load(path, all, stop.get());
                  loaded.error.isEmpty() && loaded.whole == whole && loaded.part == all)
             picture = loaded.picture;
@@ -441,20 +351,11 @@ void ShownPicture::show(const View &view, const QImage &picture)
         emit shown(picture);
         return;
     }
-    const QRect stored = storedPart(view);
+    const QRect stored = view.storedPart();
     const QImage source = picture.isNull() ? m_wholeImage.copy(stored) : picture;
     const int times = view.zoom.magnification();
-    emit shown(times == 1 ? source : magnified(source, times, view.part.topLeft() - stored.topLeft() * times,
+    emit shown(times == 1 ? source : drawing::magnified(source, times, view.part.topLeft() - stored.topLeft() * times,
                                                view.part.size()));
-}
-
-ShownPicture::View ShownPicture::placed(const Zoom &zoom, QPoint topLeft) const
-{
-    const QSize whole = zoom.scaled(m_whole, m_shownArea);
-    const QSize size = m_shownArea.boundedTo(whole);
-    const int x = std::clamp(topLeft.x(), 0, whole.width() - size.width());
-    const int y = std::clamp(topLeft.y(), 0, whole.height() - size.height());
-    return View{zoom, QRect(QPoint(x, y), size)};
 }
 
 void ShownPicture::stopAll()

@@ -2,6 +2,7 @@
 
 #include "MemoryRule.h"
 #include "PictureInput.h"
+#include "View.h"
 #include "Worker.h"
 #include "Zoom.h"
 
@@ -85,7 +86,7 @@ public:
     QSize scaledWhole() const { return m_view.zoom.scaled(m_whole, m_shownArea); }
     QRect part() const { return m_view.part; }
     // The picture's own pixels the part shows, wholly or in part.
-    QRect partOfWhole() const;
+    QRect partOfWhole() const { return m_view.partOfWhole(m_whole, m_shownArea); }
     bool movable() const { return m_whole.width() > m_shownArea.width() || m_whole.height() > m_shownArea.height(); }
     // An open or a move is under way.
     bool busy() const { return m_opening || m_moving || m_moveAfterBuild; }
@@ -110,13 +111,6 @@ private:
     using Stop = std::shared_ptr<std::atomic<bool>>;
     static Stop stopped(Stop &task);
 
-    // What is shown: the zoom, and the part of the zoomed picture.
-    struct View
-    {
-        Zoom zoom;
-        QRect part;
-        bool operator==(const View &) const = default;
-    };
     // Where the pixels of the picture shown come from.
     enum class Source {
         Data,                  // picture data, held whole in m_wholeImage
@@ -142,15 +136,12 @@ private:
     // for the whole, of what it takes.
     Step plan(const View &view) const;
     void take(Step step, const View &view);
-    // The view of `zoom` whose top-left is `topLeft`, moved within the picture.
-    View placed(const Zoom &zoom, QPoint topLeft) const;
+    View placed(const Zoom &zoom, QPoint topLeft) const { return View::placed(zoom, topLeft, m_whole, m_shownArea); }
     void zoomTo(const Zoom &zoom, QPoint anchor);
     // Shows `view`: at once, or once what it needs is read or averaged.
     void request(const View &view);
     // Averages a zoomed-out view on the reader.
     void average(const View &view);
-    // The stored pixels a view at own size or magnified shows.
-    static QRect storedPart(const View &view);
     void opened(const QString &path, picture::Loaded loaded);
     void dataOpened(const picture::Loaded &loaded);
     // What a worker's read or average for `view` hands back to the window:
