@@ -55,10 +55,7 @@ void ShownPicture::open(const QString &path)
     stopAll();
     const Stop stop = m_opening = std::make_shared<std::atomic<bool>>(false);
     const QRect corner(QPoint(0, 0), m_shownArea);
-    m_reader.start([this, path, corner, stop]() -> Worker::Result {
-        // The old picture's whole read, stopped above, gives back what it
-        // held before this one is read.
-        m_builder.waitUntilIdle();
+    readOnceBuilderIdle([this, path, corner, stop]() -> Worker::Result {
         picture::Loaded loaded = PictureInputModule::load(path, corner, stop.get());
         if (*stop)
             return [] {};
@@ -68,6 +65,16 @@ void ShownPicture::open(const QString &path)
         };
     });
     busyMayHaveChanged(wasBusy);
+}
+
+// The old picture's whole read, stopped by the open, gives back what it
+// held before the new one is read: the two are never held at once.
+void ShownPicture::readOnceBuilderIdle(Worker::Task open)
+{
+    if (m_buildsUnderWay == 0)
+        m_reader.start(std::move(open));
+    else
+        m_openAfterBuilds = std::move(open);
 }
 
 void ShownPicture::opened(const QString &path, picture::Loaded loaded)
@@ -114,8 +121,7 @@ void ShownPicture::openData(const QByteArray &encoded, const QString &name)
     const bool wasBusy = busy();
     stopAll();
     const Stop stop = m_opening = std::make_shared<std::atomic<bool>>(false);
-    m_reader.start([this, encoded, name, stop]() -> Worker::Result {
-        m_builder.waitUntilIdle();
+    readOnceBuilderIdle([this, encoded, name, stop]() -> Worker::Result {
         picture::Loaded loaded = decodedData(encoded, name, stop.get());
         if (*stop)
             return [] {};
@@ -306,10 +312,11 @@ void ShownPicture::build()
 {
     m_source = m_decoded ? Source::FileConvertingDecode : Source::FileReadingWhole;
     const Stop stop = m_building = std::make_shared<std::atomic<bool>>(false);
+    ++m_buildsUnderWay;
     m_builder.start([this, path = m_path, decoded = m_decoded, whole = m_whole, stop]() -> Worker::Result {
         // A read queued behind one that was stopped costs nothing once it is stopped too.
         if (*stop)
-            return [] {};
+            return [this] { buildEnded(); };
         const QRect all(QPoint(0, 0), whole);
         QImage picture;
         if (decoded)
@@ -318,12 +325,19 @@ void ShownPicture::build()
                  loaded.error.isEmpty() && loaded.whole == whole && loaded.part == all)
             picture = loaded.picture;
         if (*stop)
-            return [] {};
+            return [this] { buildEnded(); };
         return [this, stop, picture] {
+            buildEnded();
             if (stop == m_building)
                 built(picture);
         };
     });
+}
+
+void ShownPicture::buildEnded()
+{
+    if (--m_buildsUnderWay == 0 && m_openAfterBuilds)
+        m_reader.start(std::exchange(m_openAfterBuilds, nullptr));
 }
 
 void ShownPicture::built(const QImage &whole)

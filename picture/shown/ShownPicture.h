@@ -142,12 +142,16 @@ private:
     void request(const View &view);
     // Averages a zoomed-out view on the reader.
     void average(const View &view);
+    // Starts an open's read on the reader once no whole read is under way.
+    void readOnceBuilderIdle(Worker::Task open);
     void opened(const QString &path, picture::Loaded loaded);
     void dataOpened(const picture::Loaded &loaded);
     // What a worker's read or average for `view` hands back to the window:
     // nothing once it is stopped.
     Worker::Result arrival(const Stop &stop, const View &view, picture::Loaded loaded);
     void arrived(const View &view, picture::Loaded loaded);
+    // A whole read has ended, finished or stopped, and given back what it held.
+    void buildEnded();
     void built(const QImage &whole);
     void readPart(const View &view);
     // Shows `view`, from `picture` (the stored part it needs, or the
@@ -177,8 +181,9 @@ private:
     // The tasks under way, each with the flag that stops it.
     Stop m_opening, m_moving, m_building;
     std::optional<View> m_moveAfterBuild;  // a move or zoom waiting for the whole
+    int m_buildsUnderWay = 0;              // whole reads whose end has not come back yet
+    Worker::Task m_openAfterBuilds;        // an open waiting for them, stopped ones too, to end
     // Last, so that they end first: a result never reaches a picture half gone.
-    // The reader ends before the builder it may be waiting for.
     Worker m_builder{Worker::Priority::Background};  // whole reads
     Worker m_reader{Worker::Priority::Foreground};   // opens, and parts before the whole is kept
 };

@@ -25,7 +25,6 @@ Worker::~Worker()
         const std::lock_guard lock(m_mutex);
         m_tasks.clear();
     }
-    m_idle.notify_all();
     delete m_notifier;
     close(m_eventFd);
 }
@@ -37,12 +36,6 @@ void Worker::start(Task task)
         m_tasks.push_back(std::move(task));
     }
     m_wake.notify_one();
-}
-
-void Worker::waitUntilIdle()
-{
-    std::unique_lock lock(m_mutex);
-    m_idle.wait(lock, [this] { return !m_running && m_tasks.empty(); });
 }
 
 void Worker::run(std::stop_token stop, Priority priority)
@@ -58,7 +51,6 @@ void Worker::run(std::stop_token stop, Priority priority)
                 return;
             task = std::move(m_tasks.front());
             m_tasks.pop_front();
-            m_running = true;
         }
         Result result = task();
         // The task's own data goes with it, here, so that what it held is
@@ -67,9 +59,7 @@ void Worker::run(std::stop_token stop, Priority priority)
         {
             const std::lock_guard lock(m_mutex);
             m_results.push_back(std::move(result));
-            m_running = false;
         }
-        m_idle.notify_all();
         const eventfd_t one = 1;
         (void)!write(m_eventFd, &one, sizeof one);
     }

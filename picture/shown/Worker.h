@@ -39,9 +39,6 @@ public:
     Worker &operator=(const Worker &) = delete;
 
     void start(Task task);
-    // Blocks until no task is running or waiting: called by another worker's
-    // task, so that what this one held is given back before it goes on.
-    void waitUntilIdle();
 
 private:
     void run(std::stop_token stop, Priority priority);
@@ -49,9 +46,7 @@ private:
 
     std::mutex m_mutex;
     std::condition_variable_any m_wake;
-    std::condition_variable m_idle;
     std::deque<Task> m_tasks;
-    bool m_running = false;
     std::vector<Result> m_results;
     int m_eventFd = -1;
     QSocketNotifier *m_notifier = nullptr;
