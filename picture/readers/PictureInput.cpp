@@ -1,6 +1,6 @@
 #include "PictureInput.h"
 
-#include "DecodedFile.h"
+#include "UprightDecode.h"
 #include "FileFormat.h"
 #include "MemoryRule.h"
 #include "Reasons.h"
@@ -101,8 +101,8 @@ Loaded load(const QString &path, const QRect &wanted, const std::atomic<bool> *s
     if (!reason.isEmpty())
         return refused(path, reason);
     // The decode holds the pixels too, so they are then converted apart.
-    std::shared_ptr<DecodedFile> decoded = stored.decode ? std::make_shared<DecodedFile>(path, stored) : nullptr;
-    Loaded loaded = std::move(stored).shown(wanted);
+    std::shared_ptr<UprightDecode> decoded = stored.decode ? std::make_shared<UprightDecode>(path, stored) : nullptr;
+    Loaded loaded = std::move(stored).uprightInSrgb(wanted);
     loaded.decoded = std::move(decoded);
     return loaded;
 }

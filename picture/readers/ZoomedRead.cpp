@@ -52,7 +52,7 @@ Loaded zoomedRead(const std::function<Loaded(const QRect &)> &read, const QRect 
 
 Loaded zoomedFromReduced(const StoredPicture &stored, const QRect &wanted, const ZoomedOut &zoom)
 {
-    Loaded loaded = stored.shown(StoredPicture::Whole);
+    Loaded loaded = stored.uprightInSrgb(StoredPicture::Whole);
     if (loaded.whole != zoom.whole) {
         loaded.picture = QImage();
         return loaded;

@@ -82,7 +82,7 @@ void ShownPicture::opened(const QString &path, picture::Loaded loaded)
     m_opening.reset();
     if (!loaded.error.isEmpty()) {
         // The picture shown before is kept again, as it was before the open.
-        keep();
+        keepWholeOnceOpened();
         busyMayHaveChanged(true);
         emit refused(loaded.error);
         return;
@@ -98,7 +98,7 @@ void ShownPicture::opened(const QString &path, picture::Loaded loaded)
         m_decoded = std::move(loaded.decoded);
     // Taken before the whole is read, so that a change while it reads shows too.
     m_stamp = stampOf(path);
-    keep();
+    keepWholeOnceOpened();
     show(View{Zoom(), loaded.part}, loaded.picture);
     busyMayHaveChanged(true);
 }
@@ -138,7 +138,7 @@ void ShownPicture::dataOpened(const picture::Loaded &loaded)
     m_opening.reset();
     if (!loaded.error.isEmpty()) {
         // The picture shown before is kept again, as it was before the open.
-        keep();
+        keepWholeOnceOpened();
         busyMayHaveChanged(true);
         emit refused(loaded.error);
         return;
@@ -183,7 +183,7 @@ void ShownPicture::zoomTo(const Zoom &zoom, QPoint anchor)
 void ShownPicture::request(const View &view)
 {
     const bool wasBusy = busy();
-    stopped(m_moving);
+    cancel(m_moving);
     m_moveAfterBuild.reset();
     m_view = view;
     if (view != m_shownView) {
@@ -247,7 +247,7 @@ void ShownPicture::readPart(const View &view)
     m_reader.start([this, decoded = m_decoded, path = m_path, view, stop]() -> Worker::Result {
         const QRect wanted = view.storedPart();
         picture::Loaded loaded = decoded ? decoded->part(wanted, stop.get()) : PictureInputModule::load(path, wanted, stop.get());
-        return arrival(stop, view, std::move(loaded));
+        return moveResult(stop, view, std::move(loaded));
     });
 }
 
@@ -263,22 +263,22 @@ void ShownPicture::average(const View &view)
         } else {
             loaded = PictureInputModule::load(path, view.part, stop.get(), &zoom);
         }
-        return arrival(stop, view, std::move(loaded));
+        return moveResult(stop, view, std::move(loaded));
     });
 }
 
-Worker::Result ShownPicture::arrival(const Stop &stop, const View &view, picture::Loaded loaded)
+Worker::Result ShownPicture::moveResult(const Stop &stop, const View &view, picture::Loaded loaded)
 {
     loaded.decoded.reset();
     if (*stop)
         return [] {};
     return [this, stop, view, loaded = std::move(loaded)]() mutable {
         if (stop == m_moving)
-            arrived(view, std::move(loaded));
+            moveArrived(view, std::move(loaded));
     };
 }
 
-void ShownPicture::arrived(const View &view, picture::Loaded loaded)
+void ShownPicture::moveArrived(const View &view, picture::Loaded loaded)
 {
     m_moving.reset();
     // A file changed since it was shown is another picture: showing a part
@@ -295,7 +295,7 @@ void ShownPicture::arrived(const View &view, picture::Loaded loaded)
     }
 }
 
-void ShownPicture::keep()
+void ShownPicture::keepWholeOnceOpened()
 {
     if (m_source == Source::Data || !movable() || qint64(m_whole.width()) * m_whole.height() > m_keptPixels)
         return;
@@ -374,15 +374,15 @@ void ShownPicture::show(const View &view, const QImage &picture)
 
 void ShownPicture::stopAll()
 {
-    stopped(m_opening);
-    stopped(m_moving);
+    cancel(m_opening);
+    cancel(m_moving);
     m_moveAfterBuild.reset();
     forget();
 }
 
 void ShownPicture::forget()
 {
-    stopped(m_building);
+    cancel(m_building);
     m_decoded.reset();
     if (m_source != Source::Data) {
         m_source = Source::FileByParts;
@@ -408,11 +408,11 @@ void ShownPicture::busyMayHaveChanged(bool before)
         emit busyChanged(busy());
 }
 
-ShownPicture::Stop ShownPicture::stopped(Stop &task)
+void ShownPicture::cancel(Stop &task)
 {
     if (task)
         *task = true;
-    return std::exchange(task, nullptr);
+    task.reset();
 }
 
 ShownPicture::Stamp ShownPicture::stampOf(const QString &path)

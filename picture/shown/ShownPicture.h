@@ -109,7 +109,8 @@ private:
     using Stamp = std::array<qint64, 5>;
     static Stamp stampOf(const QString &path);
     using Stop = std::shared_ptr<std::atomic<bool>>;
-    static Stop stopped(Stop &task);
+    // Sets the task's flag and lets go of it.
+    static void cancel(Stop &task);
 
     // Where the pixels of the picture shown come from.
     enum class Source {
@@ -148,8 +149,8 @@ private:
     void dataOpened(const picture::Loaded &loaded);
     // What a worker's read or average for `view` hands back to the window:
     // nothing once it is stopped.
-    Worker::Result arrival(const Stop &stop, const View &view, picture::Loaded loaded);
-    void arrived(const View &view, picture::Loaded loaded);
+    Worker::Result moveResult(const Stop &stop, const View &view, picture::Loaded loaded);
+    void moveArrived(const View &view, picture::Loaded loaded);
     // A whole read has ended, finished or stopped, and given back what it held.
     void buildEnded();
     void built(const QImage &whole);
@@ -157,8 +158,9 @@ private:
     // Shows `view`, from `picture` (the stored part it needs, or the
     // averaged part), or where that is null from the whole at hand.
     void show(const View &view, const QImage &picture);
-    // Starts keeping the file's whole picture, as far as it is kept.
-    void keep();
+    // Starts keeping the file's whole picture, where it is kept at all: read
+    // now, or at the first move where its reader decodes it whole for any part.
+    void keepWholeOnceOpened();
     // Reads the whole on the builder.
     void build();
     // Stops reading the whole and drops what is kept of it.

@@ -25,12 +25,12 @@ QString StoredPicture::allocate(QImage::Format format)
     return pixels.isNull() && !region.isEmpty() ? reasons::noMemory() : QString();
 }
 
-Loaded StoredPicture::shown(const QRect &wanted) const &
+Loaded StoredPicture::uprightInSrgb(const QRect &wanted) const &
 {
-    return StoredPicture(*this).shown(wanted);
+    return StoredPicture(*this).uprightInSrgb(wanted);
 }
 
-Loaded StoredPicture::shown(const QRect &wanted) &&
+Loaded StoredPicture::uprightInSrgb(const QRect &wanted) &&
 {
     Q_ASSERT(region == storedRegion(size, orientation, wanted));
     Q_ASSERT(pixels.size() == pixelSize());

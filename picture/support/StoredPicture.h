@@ -63,8 +63,8 @@ struct StoredPicture
     // being what locate() was given; `part` and `whole` in the picture's own
     // pixels, even where `picture` is reduced. Called on a picture about to
     // go, it converts the pixels where they lie when no one else holds them.
-    Loaded shown(const QRect &wanted) const &;
-    Loaded shown(const QRect &wanted) &&;
+    Loaded uprightInSrgb(const QRect &wanted) const &;
+    Loaded uprightInSrgb(const QRect &wanted) &&;
 };
 
 } // namespace picture

@@ -1,4 +1,4 @@
-#include "DecodedFile.h"
+#include "UprightDecode.h"
 #include "PictureBox.h"
 #include "PictureInput.h"
 #include "PictureFiles.h"
@@ -158,7 +158,7 @@ private slots:
             readerchecks::Read corner = readerchecks::read(picture::readPng, path, Shown);
             QCOMPARE(corner.error, QString());
             corner.stored.decode = std::make_shared<DecodeThatCannotGive>();
-            loaded = picture::DecodedFile(path, corner.stored).part(part, &stop);
+            loaded = picture::UprightDecode(path, corner.stored).part(part, &stop);
             expected = original.copy(part).convertToFormat(QImage::Format_ARGB32);
             break;
         }

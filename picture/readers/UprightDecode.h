@@ -7,13 +7,14 @@
 
 namespace picture {
 
-// The whole decode a reader gave back with a file's corner, with what it told of the picture
-// (size, orientation, colours), giving other parts of it.
-class DecodedFile final : public Decoded
+// The whole decode a reader gave back with a file's corner, in the decoder's
+// own form, with what the reader told of the picture (size, orientation,
+// colours): it gives other parts of it upright and in sRGB, as load() does.
+class UprightDecode final : public Decoded
 {
 public:
     // `stored` as the reader left it, its `decode` set.
-    DecodedFile(const QString &path, const StoredPicture &stored);
+    UprightDecode(const QString &path, const StoredPicture &stored);
 
     Loaded part(const QRect &wanted, const std::atomic<bool> *stop) override;
     qint64 bytes() const override { return m_stored.decode->bytes(); }
