@@ -262,8 +262,8 @@ QImage::Format frameFormat(int bits, const QByteArray &iccProfile)
 // frame, so it loses no parallel work that would matter. The processor is the
 // one the thread is on unless another decode holds it, then one no decode
 // holds: a thread started by another often begins on its processor, and two
-// decodes at once, in the window's thread and the worker, would otherwise take
-// turns on one processor where there are two.
+// decodes at once, on the reader and the builder, would otherwise take turns
+// on one processor where there are two.
 class OneProcessor
 {
 public:
