@@ -246,7 +246,8 @@ void ShownPicture::readPart(const View &view)
     const Stop stop = m_moving = std::make_shared<std::atomic<bool>>(false);
     m_reader.start([this, decoded = m_decoded, path = m_path, view, stop]() -> Worker::Result {
         const QRect wanted = view.storedPart();
-        picture::Loaded loaded = decoded ? decoded->part(wanted, stop.get()) : PictureInputModule::load(path, wanted, stop.get());
+        picture::Loaded loaded = decoded ? decoded->part(wanted, stop.get())
+                                         : PictureInputModule::load(path, wanted, stop.get());
         return moveResult(stop, view, std::move(loaded));
     });
 }

@@ -39,27 +39,32 @@ QString differenceBetween(const picture::Loaded &first, const picture::Loaded &a
     return differenceBetween(first.error, first.picture, again.error, again.picture);
 }
 
-long residentKiB(const char *field)
+namespace {
+
+// The number after `field` in one of this process's /proc files of
+// "name: value" lines, or -1.
+qint64 procValue(const QString &file, const char *field)
 {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
+    QFile values(QStringLiteral("/proc/self/") + file);
+    if (!values.open(QIODevice::ReadOnly))
         return -1;
     const QByteArray key = QByteArray(field) + ':';
-    for (const QByteArray &line : status.readAll().split('\n'))
+    for (const QByteArray &line : values.readAll().split('\n'))
         if (line.startsWith(key))
-            return line.mid(key.size()).trimmed().split(' ').value(0).toLong();
+            return line.mid(key.size()).trimmed().split(' ').value(0).toLongLong();
     return -1;
+}
+
+} // namespace
+
+long residentKiB(const char *field)
+{
+    return long(procValue(QStringLiteral("status"), field));
 }
 
 qint64 bytesRead()
 {
-    QFile io(QStringLiteral("/proc/self/io"));
-    if (!io.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : io.readAll().split('\n'))
-        if (line.startsWith("rchar:"))
-            return line.mid(6).trimmed().toLongLong();
-    return -1;
+    return procValue(QStringLiteral("io"), "rchar");
 }
 
 bool resetPeak()
