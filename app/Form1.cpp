@@ -8,7 +8,7 @@
 #include "MessageBox.h"
 #include "OpenFileDialog.h"
 #include "PictureFile.h"
-#include "PictureInputModule.h"
+#include "PictureInput.h"
 #include "PictureMenu.h"
 #include "Probe.h"
 #include "ReadableText.h"

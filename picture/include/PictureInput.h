@@ -88,19 +88,3 @@ inline QString refusal(const QString &path, const QString &reason)
 }
 
 } // namespace picture
-
-namespace picture {
-
-// What the program and this library must agree on: the functions below and
-// Loaded. Raised with every change to them, so that a program never calls a
-// library built from other sources than its own.
-constexpr int InterfaceVersion = 9;
-
-} // namespace picture
-
-// load() under a plain name, for the program, which loads this library on its
-// first image input rather than at start (PictureInputModule), and asks it
-// its InterfaceVersion first; `zoom` null for the picture's own size.
-extern "C" void picture_load(const QString &path, const QRect &wanted, const std::atomic<bool> *stop,
-                             const picture::ZoomedOut *zoom, picture::Loaded &out);
-extern "C" int picture_interface_version();

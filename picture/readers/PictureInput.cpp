@@ -137,14 +137,3 @@ Loaded load(const QString &path, const QRect &wanted, const std::atomic<bool> *s
 }
 
 } // namespace picture
-
-void picture_load(const QString &path, const QRect &wanted, const std::atomic<bool> *stop,
-                  const picture::ZoomedOut *zoom, picture::Loaded &out)
-{
-    out = zoom ? picture::load(path, wanted, stop, *zoom) : picture::load(path, wanted, stop);
-}
-
-int picture_interface_version()
-{
-    return picture::InterfaceVersion;
-}

@@ -1,31 +1,43 @@
 #include "PictureLibrary.h"
 
 #include <QCoreApplication>
+#include <QJsonObject>
 
-PictureLibrary::PictureLibrary(const QString &path) : m_library(path)
+PictureLibrary::PictureLibrary(const QString &path) : m_loader(path)
 {
-    if (!m_library.load()) {
-        m_failure = m_library.errorString();
+    const QString iid = m_loader.metaData().value(QLatin1String("IID")).toString();
+    if (iid.isEmpty()) {
+        // Loading it says why: not there, not a library, or not a plugin.
+        m_loader.load();
+        m_failure = m_loader.errorString();
         return;
     }
-    using Version = decltype(&picture_interface_version);
-    const auto version = reinterpret_cast<Version>(m_library.resolve("picture_interface_version"));
-    if (!version) {
-        m_failure = QCoreApplication::translate(
-            "picture", "%1 gives no interface version: it comes from an older build of this program")
-                        .arg(m_library.fileName());
-        return;
-    }
-    if (const int found = version(); found != picture::InterfaceVersion) {
+    if (iid != QLatin1String(RGBSEP_PICTURE_READER_IID)) {
         m_failure = QCoreApplication::translate("picture",
-            "%1 is of interface version %2, where this program needs version %3: it comes "
-            "from another build of this program")
-                        .arg(m_library.fileName())
-                        .arg(found)
-                        .arg(picture::InterfaceVersion);
+            "%1 has the interface %2, where this program needs %3: it comes from another build of this program")
+                        .arg(m_loader.fileName(), iid, QStringLiteral(RGBSEP_PICTURE_READER_IID));
         return;
     }
-    m_entry = reinterpret_cast<Entry>(m_library.resolve("picture_load"));
-    if (!m_entry)
-        m_failure = m_library.errorString();
+    m_reader = qobject_cast<picture::PictureReader *>(m_loader.instance());
+    if (!m_reader)
+        m_failure = m_loader.errorString();
+}
+
+picture::Loaded PictureLibrary::load(const QString &path, const QRect &wanted, const std::atomic<bool> *stop,
+                                     const picture::ZoomedOut *zoom)
+{
+    // Installed and built alike, the library lies at the same place relative
+    // to the program's own folder (picture/CMakeLists.txt names it).
+    static const PictureLibrary library(QCoreApplication::applicationDirPath()
+                                        + QStringLiteral("/../" RGBSEP_PICTURE_LIBRARY));
+    if (!library.reader()) {
+        picture::Loaded loaded;
+        loaded.error = picture::refusal(path,
+            QCoreApplication::translate("picture",
+                "the part of this program that reads pictures cannot be "
+                "loaded (%1).")
+                .arg(library.failure()));
+        return loaded;
+    }
+    return library.reader()->load(path, wanted, stop, zoom);
 }

@@ -1,29 +1,35 @@
 #pragma once
 
-#include "PictureInput.h"
+#include "PictureReader.h"
 
-#include <QLibrary>
+#include <QPluginLoader>
 #include <QString>
 
-// The picture library loaded from a file: its entry point, given only where
-// the library's interface version is the program's own. A library of another
-// build would be called with the wrong layout of Loaded, or not at all.
+// The picture library as the program reaches it. It, and the format libraries
+// behind it, are loaded on the first image input: loaded at start they would
+// cost every start time and memory, though most sessions may never open a
+// file. A library from another build is never called: its interface id is
+// read from the file before the library is loaded.
 class PictureLibrary
 {
 public:
-    using Entry = decltype(&picture_load);
+    // picture::load of the upright part `wanted` through the program's own
+    // library, of the picture zoomed out where `zoom` is given. Where the
+    // library cannot be used, the file is refused with the reason.
+    static picture::Loaded load(const QString &path, const QRect &wanted, const std::atomic<bool> *stop = nullptr,
+                                const picture::ZoomedOut *zoom = nullptr);
 
-    // `path` as QLibrary takes it: without the "lib" prefix and suffix.
+    // `path` as QPluginLoader takes it, with or without the "lib" prefix and suffix.
     explicit PictureLibrary(const QString &path);
     PictureLibrary(const PictureLibrary &) = delete;
     PictureLibrary &operator=(const PictureLibrary &) = delete;
 
     // Null where the library cannot be used; failure() then says why.
-    Entry entry() const { return m_entry; }
+    const picture::PictureReader *reader() const { return m_reader; }
     QString failure() const { return m_failure; }
 
 private:
-    QLibrary m_library;
-    Entry m_entry = nullptr;
+    QPluginLoader m_loader;
+    const picture::PictureReader *m_reader = nullptr;
     QString m_failure;
 };

@@ -1,7 +1,7 @@
 #include "ShownPicture.h"
 
 #include "Drawing.h"
-#include "PictureInputModule.h"
+#include "PictureLibrary.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -28,7 +28,7 @@ picture::Loaded decodedData(const QByteArray &encoded, const QString &name, cons
         return loaded;
     }
     const QRect all(0, 0, std::numeric_limits<int>::max(), std::numeric_limits<int>::max());
-    picture::Loaded loaded = PictureInputModule::load(file.fileName(), all, stop);
+    picture::Loaded loaded = PictureLibrary::load(file.fileName(), all, stop);
     // The refusal names what the person handed over, not the file made of it.
     loaded.error.replace(QDir::toNativeSeparators(file.fileName()), name);
     loaded.decoded.reset();
@@ -56,7 +56,7 @@ void ShownPicture::open(const QString &path)
     const Stop stop = m_opening = std::make_shared<std::atomic<bool>>(false);
     const QRect corner(QPoint(0, 0), m_shownArea);
     readOnceBuilderIdle([this, path, corner, stop]() -> Worker::Result {
-        picture::Loaded loaded = PictureInputModule::load(path, corner, stop.get());
+        picture::Loaded loaded = PictureLibrary::load(path, corner, stop.get());
         if (*stop)
             return [] {};
         return [this, path, stop, loaded = std::move(loaded)]() mutable {
@@ -247,7 +247,7 @@ void ShownPicture::readPart(const View &view)
     m_reader.start([this, decoded = m_decoded, path = m_path, view, stop]() -> Worker::Result {
         const QRect wanted = view.storedPart();
         picture::Loaded loaded = decoded ? decoded->part(wanted, stop.get())
-                                         : PictureInputModule::load(path, wanted, stop.get());
+                                         : PictureLibrary::load(path, wanted, stop.get());
         return moveResult(stop, view, std::move(loaded));
     });
 }
@@ -262,7 +262,7 @@ void ShownPicture::average(const View &view)
             loaded.picture = drawing::averaged(image.convertToFormat(QImage::Format_ARGB32), zoom, view.part);
             loaded.whole = zoom.whole;
         } else {
-            loaded = PictureInputModule::load(path, view.part, stop.get(), &zoom);
+            loaded = PictureLibrary::load(path, view.part, stop.get(), &zoom);
         }
         return moveResult(stop, view, std::move(loaded));
     });
@@ -322,7 +322,7 @@ void ShownPicture::build()
         QImage picture;
         if (decoded)
             picture = drawing::converted(*decoded, whole, *stop);
-        else if (picture::Loaded loaded = PictureInputModule::load(path, all, stop.get());
+        else if (picture::Loaded loaded = PictureLibrary::load(path, all, stop.get());
                  loaded.error.isEmpty() && loaded.whole == whole && loaded.part == all)
             picture = loaded.picture;
         if (*stop)

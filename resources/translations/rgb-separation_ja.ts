@@ -516,14 +516,6 @@ F: 画像全体、Ctrl+0: 等倍</translation>
         <translation>このプログラムの画像を読む部分を読み込めません（%1）。</translation>
     </message>
     <message>
-        <source>%1 gives no interface version: it comes from an older build of this program</source>
-        <translation>%1 がインターフェースの版を示しません。このプログラムの古いビルドのものです</translation>
-    </message>
-    <message>
-        <source>%1 is of interface version %2, where this program needs version %3: it comes from another build of this program</source>
-        <translation>%1 のインターフェースは版 %2 ですが、このプログラムには版 %3 が必要です。このプログラムの別のビルドのものです</translation>
-    </message>
-    <message>
         <source>it could not be written to a temporary file (%1).</source>
         <translation>一時ファイルに書き込めませんでした（%1）。</translation>
     </message>
@@ -574,6 +566,10 @@ F: 画像全体、Ctrl+0: 等倍</translation>
     <message>
         <source>reading was stopped</source>
         <translation>読み込みが中止されました</translation>
+    </message>
+    <message>
+        <source>%1 has the interface %2, where this program needs %3: it comes from another build of this program</source>
+        <translation>%1 のインターフェースは %2 ですが、このプログラムには %3 が必要です。このプログラムの別のビルドのものです</translation>
     </message>
 </context>
 </TS>

@@ -1,4 +1,4 @@
-// The program uses a picture library only of its own interface version.
+// The program uses a picture library only of its own interface.
 #include "PictureLibrary.h"
 
 #include <QTest>
@@ -13,14 +13,14 @@ private slots:
         QTest::addColumn<QString>("path");
         QTest::addColumn<QString>("reason");  // empty: the library is used
         QTest::newRow("the program's own") << QStringLiteral(OWN_LIBRARY) << QString();
-        QTest::newRow("a later interface version")
-            << QStringLiteral(LATER_LIBRARY)
-            << QStringLiteral("is of interface version %1, where this program needs version %2")
-                   .arg(picture::InterfaceVersion + 1)
-                   .arg(picture::InterfaceVersion);
-        QTest::newRow("no interface version") << QStringLiteral(UNVERSIONED_LIBRARY)
-                                              << QStringLiteral("gives no interface version");
-        QTest::newRow("no library there") << QStringLiteral(OWN_LIBRARY "-missing") << QStringLiteral("Cannot load library");
+        QTest::newRow("another interface")
+            << QStringLiteral(OTHER_LIBRARY)
+            << QStringLiteral("has the interface org.rgbsep.picture.PictureReader/0, where this program needs "
+                              RGBSEP_PICTURE_READER_IID);
+        QTest::newRow("from before it was a plugin") << QStringLiteral(OLD_LIBRARY)
+                                                     << QStringLiteral("is not a Qt plugin");
+        QTest::newRow("no library there") << QStringLiteral(OWN_LIBRARY "-missing")
+                                          << QStringLiteral("shared library was not found");
     }
 
     void refusesAnotherBuildsLibrary()
@@ -28,11 +28,11 @@ private slots:
         QFETCH(QString, path);
         QFETCH(QString, reason);
         const PictureLibrary library(path);
-        QCOMPARE(library.entry() != nullptr, reason.isEmpty());
+        QCOMPARE(library.reader() != nullptr, reason.isEmpty());
         QVERIFY2(library.failure().contains(reason), qPrintable(library.failure()));
         if (reason.isEmpty()) {
-            picture::Loaded loaded;
-            library.entry()(QStringLiteral("/nonexistent/picture.png"), QRect(0, 0, 181, 149), nullptr, nullptr, loaded);
+            const picture::Loaded loaded = library.reader()->load(QStringLiteral("/nonexistent/picture.png"),
+                                                                  QRect(0, 0, 181, 149), nullptr, nullptr);
             QVERIFY2(loaded.error.contains("does not exist"), qPrintable(loaded.error));
         }
     }

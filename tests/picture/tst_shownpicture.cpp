@@ -4,7 +4,7 @@
 // the whole decode its reader gave; and what comes while a worker reads stops
 // that read.
 #include "PictureFiles.h"
-#include "PictureInputModule.h"
+#include "PictureLibrary.h"
 #include "ReaderChecks.h"
 #include "Reference.h"
 #include "ShownPicture.h"
@@ -118,8 +118,8 @@ private slots:
         QFETCH(bool, kept);
         QFETCH(bool, whole);
         // The whole picture, read once, which every part shown must match.
-        const QImage all = PictureInputModule::load(file, QRect(QPoint(0, 0), Size)).picture;
-        QCOMPARE(PictureInputModule::load(file, QRect(QPoint(0, 0), Shown)).decodedWhole, whole);
+        const QImage all = PictureLibrary::load(file, QRect(QPoint(0, 0), Size)).picture;
+        QCOMPARE(PictureLibrary::load(file, QRect(QPoint(0, 0), Shown)).decodedWhole, whole);
         ShownPicture shown(Shown, kept ? picture::MemoryRule::KeptPixels : 0);
         const Outcome opening = opened(shown, file);
         QCOMPARE(opening.error, QString());
@@ -144,7 +144,7 @@ private slots:
                 if (stays)
                     continue;
                 // Read alone or kept whole, a part is the same part of the whole picture.
-                const QImage direct = PictureInputModule::load(file, QRect(lands, Shown)).picture;
+                const QImage direct = PictureLibrary::load(file, QRect(lands, Shown)).picture;
                 QCOMPARE(reference::difference(move.picture, direct, 0), QString());
                 QCOMPARE(reference::difference(move.picture, all.copy(QRect(lands, Shown)), 0), QString());
             }
@@ -168,7 +168,7 @@ private slots:
         QFETCH(QString, file);
         QFETCH(bool, kept);
         const QString decoded = m_files.write("decoded.png",
-                                              encode(PictureInputModule::load(file, QRect(QPoint(0, 0), Size)).picture, "png"));
+                                              encode(PictureLibrary::load(file, QRect(QPoint(0, 0), Size)).picture, "png"));
         const auto scaled = [&](QSize size, QPoint at) {
             return reference::magick(decoded, QRect(at, Shown.boundedTo(size)),
                                      {"-scale", QStringLiteral("%1x%2!").arg(size.width()).arg(size.height())});
@@ -203,7 +203,7 @@ private slots:
         const QString gone = m_files.path("gone");
         QFile::remove(gone);
         QVERIFY(QFile::copy(file, gone));
-        const picture::Loaded opening = PictureInputModule::load(gone, QRect(QPoint(0, 0), Shown));
+        const picture::Loaded opening = PictureLibrary::load(gone, QRect(QPoint(0, 0), Shown));
         QVERIFY(opening.decoded);
         QVERIFY(QFile::remove(gone));
         const QRect parts[] = {{QPoint(200, 100), Shown}, {7, 9, 50, 60}, {0, 300, Size.width(), 20}, {599, 419, 1, 1},
@@ -213,7 +213,7 @@ private slots:
             QCOMPARE(given.error, QString());
             QCOMPARE(given.part, part);
             QVERIFY(!given.decoded);
-            const QImage direct = PictureInputModule::load(file, part).picture;
+            const QImage direct = PictureLibrary::load(file, part).picture;
             QCOMPARE(reference::difference(given.picture, direct, 0), QString());
         }
     }
@@ -267,7 +267,7 @@ private slots:
         const QRect part(QPoint(100, 100), Shown);
         const QImage now = name.endsWith(".png")
             ? spelledOut(Size, 7).copy(part).convertToFormat(QImage::Format_ARGB32)
-            : PictureInputModule::load(path, part).picture;
+            : PictureLibrary::load(path, part).picture;
         QCOMPARE(reference::difference(move.picture, now, 0), QString());
     }
 
@@ -281,7 +281,7 @@ private slots:
         const QString first = m_files.write("large.png", encode(spelledOut(large), "png"));
         const QString second = m_files.write("large other.png", encode(spelledOut(large, 5), "png"));
         const qint64 keptKiB = qint64(large.width()) * large.height() * 4 / 1024;
-        QCOMPARE(PictureInputModule::load(first, QRect(QPoint(0, 0), large)).error, QString());
+        QCOMPARE(PictureLibrary::load(first, QRect(QPoint(0, 0), large)).error, QString());
 
         // What one such picture costs, opened and kept whole.
         const long oneKiB = readerchecks::peakGrowthKiB([&] {
@@ -337,7 +337,7 @@ private slots:
         const QString path = m_files.path("large." + format);
         if (!QFile::exists(path))
             reference::run("convert", {png, path});
-        QCOMPARE(PictureInputModule::load(path, QRect(QPoint(0, 0), large)).error, QString());
+        QCOMPARE(PictureLibrary::load(path, QRect(QPoint(0, 0), large)).error, QString());
 
         const qint64 before = readerchecks::bytesRead();
         {
