@@ -1,6 +1,6 @@
 // Two reads of a HEIF or AVIF file at once, in two threads, as the window's
 // thread and the worker may read, beside one read alone. A decode keeps to
-// the processor its thread is on (OneProcessor in HeifReader.cpp), so with
+// the processor its thread is on (readers/heifgaps/OneProcessor), so with
 // two processors free the two should take about the wall time of one.
 // Prints, for the reads and for a floor of plain arithmetic of about the same
 // length measured the same way in the same run (what two threads of this

@@ -1,13 +1,14 @@
 #include "ByteReader.h"
-#include "HeifFrame.h"
 #include "HeifLibrary.h"
-#include "heifgrid/HeifPrimary.h"
 #include "Orientation.h"
 #include "Readers.h"
 #include "Reasons.h"
 #include "RgbProfile.h"
 #include "StoredDecode.h"
-#include "YcbcrToRgb.h"
+#include "heifgaps/HeifFrame.h"
+#include "heifgaps/HeifPrimary.h"
+#include "heifgaps/OneProcessor.h"
+#include "heifgaps/YcbcrToRgb.h"
 
 #include <QCoreApplication>
 #include <QIODevice>
@@ -15,9 +16,6 @@
 #include <algorithm>
 #include <array>
 #include <memory>
-#include <mutex>
-
-#include <sched.h>
 
 namespace picture {
 namespace {
@@ -253,72 +251,6 @@ QImage::Format frameFormat(int bits, const QByteArray &iccProfile)
 {
     return bits > 8 && !iccProfile.isEmpty() ? QImage::Format_RGBA64 : QImage::Format_ARGB32;
 }
-
-// Keeps the calling thread on one processor while it lives. dav1d sizes
-// itself by the processors the thread that opens it may use, and with more
-// than one it decodes frames in parallel, keeping every coefficient of the
-// frame besides the frame (for a 4:4:4 picture as much again as its pixels);
-// libheif 1.15 offers no way to set its threads. A still picture is one
-// frame, so it loses no parallel work that would matter. The processor is the
-// one the thread is on unless another decode holds it, then one no decode
-// holds: a thread started by another often begins on its processor, and two
-// decodes at once, on the reader and the builder, would otherwise take turns
-// on one processor where there are two.
-class OneProcessor
-{
-public:
-    OneProcessor() : m_saved(sched_getaffinity(0, sizeof m_allowed, &m_allowed) == 0)
-    {
-        if (!m_saved)
-            return;
-        Held &held = heldByDecodes();
-        const std::lock_guard lock(held.mutex);
-        const auto free = [&](int cpu) {
-            return cpu >= 0 && cpu < CPU_SETSIZE && CPU_ISSET(cpu, &m_allowed) && !CPU_ISSET(cpu, &held.processors);
-        };
-        int chosen = sched_getcpu();
-        for (int cpu = 0; cpu < CPU_SETSIZE && !free(chosen); ++cpu)
-            chosen = cpu;
-        if (!free(chosen))
-            return;  // every processor holds a decode: this one goes where the system puts it
-        cpu_set_t one;
-        CPU_ZERO(&one);
-        CPU_SET(chosen, &one);
-        if (sched_setaffinity(0, sizeof one, &one) == 0) {
-            CPU_SET(chosen, &held.processors);
-            m_processor = chosen;
-        }
-    }
-    ~OneProcessor()
-    {
-        if (m_processor >= 0) {
-            Held &held = heldByDecodes();
-            const std::lock_guard lock(held.mutex);
-            CPU_CLR(m_processor, &held.processors);
-        }
-        if (m_saved)
-            sched_setaffinity(0, sizeof m_allowed, &m_allowed);
-    }
-    OneProcessor(const OneProcessor &) = delete;
-    OneProcessor &operator=(const OneProcessor &) = delete;
-
-private:
-    // The processors the decodes under way keep to.
-    struct Held
-    {
-        std::mutex mutex;
-        cpu_set_t processors{};
-    };
-    static Held &heldByDecodes()
-    {
-        static Held held;
-        return held;
-    }
-
-    cpu_set_t m_allowed;
-    bool m_saved;
-    int m_processor = -1;
-};
 
 // Decodes the picture by libheif: as stored where `asStored`, else turned
 // and cropped by libheif. libheif 1.15 turns the decoder's YCbCr into RGB
