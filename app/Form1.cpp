@@ -258,7 +258,7 @@ void Form1::Picture2_KeyDown(QKeyCombination key)
         break;
     }
     const std::optional<QPoint> to
-        = movedByKey(key, m_shown->part().topLeft(), m_shown->scaledWhole(), ui->Picture2->contentsRect().height());
+        = movedByKey(key, m_shown->part().topLeft(), m_shown->zoomedWhole(), ui->Picture2->contentsRect().height());
     if (to)
         moveShownPart(*to);
 }

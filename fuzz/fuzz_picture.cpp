@@ -91,13 +91,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const bool kept = qint64(result.whole.width()) * result.whole.height() <= picture::MemoryRule::KeptPixels;
     const auto far = [kept](int side) { return std::max(1, int(std::lround(side / (kept ? 128.0 : 2.0)))); };
     const picture::ZoomedOut zoom{result.whole, QSize(far(result.whole.width()), far(result.whole.height()))};
-    const picture::Loaded zoomed =
-        picture::load(path, QRect(QPoint(zoom.scaled.width() / 2, zoom.scaled.height() / 2), shown), nullptr, zoom);
+    const picture::ZoomedPart zoomed = picture::loadZoomedOut(
+        path, QRect(QPoint(zoom.size.width() / 2, zoom.size.height() / 2), shown), nullptr, zoom);
     if (zoomed.error.isEmpty() == zoomed.picture.isNull() || (!zoomed.error.isEmpty() && !zoomed.error.contains(path)))
         std::abort();
     if (zoomed.error.isEmpty()
-        && (zoomed.whole != result.whole || zoomed.picture.size() != shown.boundedTo(zoom.scaled)
-            || !QRect(QPoint(0, 0), zoom.scaled).contains(zoomed.part)))
+        && (zoomed.whole != result.whole || zoomed.picture.size() != shown.boundedTo(zoom.size)
+            || !QRect(QPoint(0, 0), zoom.size).contains(zoomed.part)))
         std::abort();
 
     window->source->setPicture(result.picture);

@@ -19,11 +19,20 @@ namespace picture {
 class Decoded;
 
 // A picture zoomed out: the upright picture of `whole` pixels, as an earlier
-// load gave its size, averaged down to `scaled`, no larger on either side.
+// load gave its size, averaged down to `size`, no larger on either side.
 struct ZoomedOut
 {
     QSize whole;
-    QSize scaled;
+    QSize size;
+};
+
+// A part of a picture zoomed out.
+struct ZoomedPart
+{
+    QImage picture;  // null when refused, or where the file's picture is no longer of zoom.whole pixels
+    QString error;   // empty when loaded: names the file and the reason
+    QRect part;      // where `picture` lies in the zoomed-out picture, in its pixels
+    QSize whole;     // the upright picture's own size, as the file holds it now
 };
 
 struct Loaded
@@ -64,15 +73,16 @@ public:
 // ends at its next read of the file.
 Loaded load(const QString &path, const QRect &wanted, const std::atomic<bool> *stop = nullptr);
 
-// The part `wanted` of the picture zoomed out, in the scaled picture's pixels
-// (and so are `part` and `picture`; `whole` is the picture's own size): each
-// pixel the area average of the upright sRGB pixels it covers, taken on their
+// The part `wanted` of the picture zoomed out, in the zoomed-out picture's
+// pixels, moved and cut as load() moves and cuts a part: each pixel the area
+// average of the upright sRGB pixels it covers, taken on their
 // 8-bit values. Read at a reduced scale where the format decodes so and the
 // averages stay within a level of the full decode's, else at full size a
 // band of rows at a time, so that a picture too large to keep is still
 // averaged in bounded memory; refused where such a view would cover more
 // pixels than a reader decodes whole for one part.
-Loaded load(const QString &path, const QRect &wanted, const std::atomic<bool> *stop, const ZoomedOut &zoom);
+ZoomedPart loadZoomedOut(const QString &path, const QRect &wanted, const std::atomic<bool> *stop,
+                         const ZoomedOut &zoom);
 
 // The top-left corner of at most `shownArea`.
 inline Loaded load(const QString &path, QSize shownArea)

@@ -6,15 +6,15 @@
 
 namespace picture {
 
-// load() as the program reaches it: the library is a Qt plugin, loaded on the
-// program's first image input rather than at start.
+// load() and loadZoomedOut() as the program reaches them: the library is a Qt
+// plugin, loaded on the program's first image input rather than at start.
 class PictureReader
 {
 public:
     virtual ~PictureReader() = default;
-    // load(path, wanted, stop), or of the picture zoomed out where `zoom` is given.
-    virtual Loaded load(const QString &path, const QRect &wanted, const std::atomic<bool> *stop,
-                        const ZoomedOut *zoom) const = 0;
+    virtual Loaded load(const QString &path, const QRect &wanted, const std::atomic<bool> *stop) const = 0;
+    virtual ZoomedPart loadZoomedOut(const QString &path, const QRect &wanted, const std::atomic<bool> *stop,
+                                     const ZoomedOut &zoom) const = 0;
 };
 
 } // namespace picture
@@ -22,5 +22,5 @@ public:
 // What the program and the library must agree on: this interface, Loaded and
 // Decoded. The number is raised with every change to them, so that a program
 // never calls a library built from other sources than its own.
-#define RGBSEP_PICTURE_READER_IID "org.rgbsep.picture.PictureReader/10"
+#define RGBSEP_PICTURE_READER_IID "org.rgbsep.picture.PictureReader/11"
 Q_DECLARE_INTERFACE(picture::PictureReader, RGBSEP_PICTURE_READER_IID)

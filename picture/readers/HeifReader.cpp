@@ -183,7 +183,7 @@ QByteArray profile(const HeifLibrary &lib, const heif_image_handle *handle)
 
 // A sample of `bits` bits scaled to `depth` bits (8 or 16), the largest of
 // the one to the largest of the other.
-int scaled(qint64 value, int bits, int depth)
+int toDepth(qint64 value, int bits, int depth)
 {
     const qint64 max = (qint64(1) << bits) - 1;
     // Nearly every picture: a division for every sample took a fifth of a
@@ -224,10 +224,10 @@ struct Plane
 
     bool covers(QRect area) const { return data && width > area.right() && height > area.bottom(); }
     // The sample scaled to `depth` bits (8 or 16), the plane's largest to the depth's.
-    int scaled(int x, int y, int depth) const
+    int toDepth(int x, int y, int depth) const
     {
         const uint8_t *line = data + qsizetype(y) * stride;
-        return picture::scaled(bits <= 8 ? line[x] : reinterpret_cast<const uint16_t *>(line)[x], bits, depth);
+        return picture::toDepth(bits <= 8 ? line[x] : reinterpret_cast<const uint16_t *>(line)[x], bits, depth);
     }
 };
 
@@ -312,9 +312,9 @@ QString copyFrom(const HeifLibrary &lib, const heif_image *image, QSize whole, Q
             QCoreApplication::translate("picture", "its picture is smaller than its header says"));
     const int depth = into.format() == QImage::Format_RGBA64 ? 16 : 8;
     fill(into, at, from, [&](int column, int row) {
-        return std::array<int, 4>{colour[0].scaled(column, row, depth), colour[1].scaled(column, row, depth),
-                                  colour[2].scaled(column, row, depth),
-                                  alpha.data ? alpha.scaled(column, row, depth) : (1 << depth) - 1};
+        return std::array<int, 4>{colour[0].toDepth(column, row, depth), colour[1].toDepth(column, row, depth),
+                                  colour[2].toDepth(column, row, depth),
+                                  alpha.data ? alpha.toDepth(column, row, depth) : (1 << depth) - 1};
     });
     return {};
 }
@@ -371,8 +371,8 @@ struct Frames
                 rgb = conversion.rgb(luma, colour.sample(1, x, y), colour.sample(2, x, y));
             }
             return std::array<int, 4>{
-                scaled(rgb[0], bits, depth), scaled(rgb[1], bits, depth), scaled(rgb[2], bits, depth),
-                hasAlpha ? scaled(alpha.sample(0, column, row), alpha.bits(), depth) : (1 << depth) - 1};
+                toDepth(rgb[0], bits, depth), toDepth(rgb[1], bits, depth), toDepth(rgb[2], bits, depth),
+                hasAlpha ? toDepth(alpha.sample(0, column, row), alpha.bits(), depth) : (1 << depth) - 1};
         });
     }
 };

@@ -16,11 +16,12 @@ namespace picture {
 
 namespace {
 
-Loaded refused(const QString &path, const QString &reason)
+template<typename Result = Loaded>
+Result refused(const QString &path, const QString &reason)
 {
-    Loaded loaded;
-    loaded.error = refusal(path, reason);
-    return loaded;
+    Result result;
+    result.error = refusal(path, reason);
+    return result;
 }
 
 QString missing()
@@ -72,8 +73,8 @@ constexpr int LeastSpan = 32;
 // the full-size picture's, and whose pixels a reader may hold; 1 where none does.
 int reductionFor(const ZoomedOut &zoom)
 {
-    const double span = std::min(double(zoom.whole.width()) / zoom.scaled.width(),
-                                 double(zoom.whole.height()) / zoom.scaled.height());
+    const double span = std::min(double(zoom.whole.width()) / zoom.size.width(),
+                                 double(zoom.whole.height()) / zoom.size.height());
     int reduction = 1;
     while (reduction < MostReduced && 2 * reduction * LeastSpan <= span)
         reduction *= 2;
@@ -81,9 +82,10 @@ int reductionFor(const ZoomedOut &zoom)
     return pixels(zoom.whole.width()) * pixels(zoom.whole.height()) <= MemoryRule::KeptPixels ? reduction : 1;
 }
 
-Loaded stopped(const QString &path)
+template<typename Result = Loaded>
+Result stopped(const QString &path)
 {
-    return refused(path, QCoreApplication::translate("picture", "reading it was stopped."));
+    return refused<Result>(path, QCoreApplication::translate("picture", "reading it was stopped."));
 }
 
 } // namespace
@@ -107,20 +109,21 @@ Loaded load(const QString &path, const QRect &wanted, const std::atomic<bool> *s
     return loaded;
 }
 
-Loaded load(const QString &path, const QRect &wanted, const std::atomic<bool> *stop, const ZoomedOut &zoom)
+ZoomedPart loadZoomedOut(const QString &path, const QRect &wanted, const std::atomic<bool> *stop,
+                         const ZoomedOut &zoom)
 {
     StoppableFile file(path, stop);
     FileFormat format;
     if (QString reason = openFile(path, file, format); !reason.isEmpty())
-        return file.stopped() ? stopped(path) : refused(path, reason);
+        return file.stopped() ? stopped<ZoomedPart>(path) : refused<ZoomedPart>(path, reason);
     const int reduction = format.readReduced ? reductionFor(zoom) : 1;
     if (reduction > 1) {
         StoredPicture stored;
         const QString reason = format.readReduced(file, reduction, stored);
         if (file.stopped())
-            return stopped(path);
+            return stopped<ZoomedPart>(path);
         if (!reason.isEmpty())
-            return refused(path, reason);
+            return refused<ZoomedPart>(path, reason);
         if (stored.reduction > 1)
             return zoomedFromReduced(stored, wanted, zoom);
     }
@@ -129,7 +132,8 @@ Loaded load(const QString &path, const QRect &wanted, const std::atomic<bool> *s
     // cover no more than a reader may decode whole to give one part.
     const QRect cover = zoomedCover(wanted, zoom);
     if (QString reason = MemoryRule::pixels(cover.width(), cover.height()); !reason.isEmpty())
-        return refused(path, reasons::tooManyToAverage(cover.width(), cover.height(), MemoryRule::WholePixels));
+        return refused<ZoomedPart>(path,
+                                   reasons::tooManyToAverage(cover.width(), cover.height(), MemoryRule::WholePixels));
     // A picture that could be kept whole is read in one band, as it would
     // be kept.
     return zoomedRead([&](const QRect &band) { return load(path, band, stop); }, wanted, zoom,

@@ -14,10 +14,14 @@ class ReaderPlugin : public QObject, public PictureReader
     Q_INTERFACES(picture::PictureReader)
 
 public:
-    Loaded load(const QString &path, const QRect &wanted, const std::atomic<bool> *stop,
-                const ZoomedOut *zoom) const override
+    Loaded load(const QString &path, const QRect &wanted, const std::atomic<bool> *stop) const override
     {
-        return zoom ? picture::load(path, wanted, stop, *zoom) : picture::load(path, wanted, stop);
+        return picture::load(path, wanted, stop);
+    }
+    ZoomedPart loadZoomedOut(const QString &path, const QRect &wanted, const std::atomic<bool> *stop,
+                             const ZoomedOut &zoom) const override
+    {
+        return picture::loadZoomedOut(path, wanted, stop, zoom);
     }
 };
 

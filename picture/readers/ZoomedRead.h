@@ -16,12 +16,12 @@ QRect zoomedCover(const QRect &wanted, const ZoomedOut &zoom);
 // `bandPixels`, and averaged as it comes. Refused as `read` refuses a band;
 // where the picture read is not of zoom.whole pixels (the file has changed),
 // given with the size it has and no picture.
-Loaded zoomedRead(const std::function<Loaded(const QRect &)> &read, const QRect &wanted, const ZoomedOut &zoom,
-                  qint64 bandPixels);
+ZoomedPart zoomedRead(const std::function<Loaded(const QRect &)> &read, const QRect &wanted, const ZoomedOut &zoom,
+                      qint64 bandPixels);
 
 // The zoomed-out part `wanted`, from the whole picture a reader gave at a
 // reduced scale; where that picture is not of zoom.whole pixels (the file
 // has changed), given with the size it has and no picture.
-Loaded zoomedFromReduced(const StoredPicture &stored, const QRect &wanted, const ZoomedOut &zoom);
+ZoomedPart zoomedFromReduced(const StoredPicture &stored, const QRect &wanted, const ZoomedOut &zoom);
 
 } // namespace picture

@@ -46,7 +46,7 @@ QImage converted(picture::Decoded &decoded, QSize whole, const std::atomic<bool>
 QImage averaged(const QImage &whole, const picture::ZoomedOut &zoom, const QRect &part)
 {
     const auto average = [&](const QRect &rows) {
-        picture::AreaAverage average(zoom.whole, zoom.scaled, rows);
+        picture::AreaAverage average(zoom.whole, zoom.size, rows);
         const QRect needed = average.needed();
         // The rows wanted, without a copy.
         average.add(QImage(whole.constScanLine(needed.top()), whole.width(), needed.height(), whole.bytesPerLine(),

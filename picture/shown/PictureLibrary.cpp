@@ -23,21 +23,41 @@ PictureLibrary::PictureLibrary(const QString &path) : m_loader(path)
         m_failure = m_loader.errorString();
 }
 
-picture::Loaded PictureLibrary::load(const QString &path, const QRect &wanted, const std::atomic<bool> *stop,
-                                     const picture::ZoomedOut *zoom)
+const PictureLibrary &PictureLibrary::own()
 {
     // Installed and built alike, the library lies at the same place relative
     // to the program's own folder (picture/CMakeLists.txt names it).
     static const PictureLibrary library(QCoreApplication::applicationDirPath()
                                         + QStringLiteral("/../" RGBSEP_PICTURE_LIBRARY));
-    if (!library.reader()) {
-        picture::Loaded loaded;
-        loaded.error = picture::refusal(path,
-            QCoreApplication::translate("picture",
-                "the part of this program that reads pictures cannot be "
-                "loaded (%1).")
-                .arg(library.failure()));
-        return loaded;
-    }
-    return library.reader()->load(path, wanted, stop, zoom);
+    return library;
+}
+
+QString PictureLibrary::refusal(const QString &path) const
+{
+    return picture::refusal(path,
+        QCoreApplication::translate("picture",
+            "the part of this program that reads pictures cannot be "
+            "loaded (%1).")
+            .arg(m_failure));
+}
+
+picture::Loaded PictureLibrary::load(const QString &path, const QRect &wanted, const std::atomic<bool> *stop)
+{
+    const PictureLibrary &library = own();
+    if (library.m_reader)
+        return library.m_reader->load(path, wanted, stop);
+    picture::Loaded refused;
+    refused.error = library.refusal(path);
+    return refused;
+}
+
+picture::ZoomedPart PictureLibrary::loadZoomedOut(const QString &path, const QRect &wanted,
+                                                  const std::atomic<bool> *stop, const picture::ZoomedOut &zoom)
+{
+    const PictureLibrary &library = own();
+    if (library.m_reader)
+        return library.m_reader->loadZoomedOut(path, wanted, stop, zoom);
+    picture::ZoomedPart refused;
+    refused.error = library.refusal(path);
+    return refused;
 }

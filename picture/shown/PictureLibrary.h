@@ -13,11 +13,11 @@
 class PictureLibrary
 {
 public:
-    // picture::load of the upright part `wanted` through the program's own
-    // library, of the picture zoomed out where `zoom` is given. Where the
-    // library cannot be used, the file is refused with the reason.
-    static picture::Loaded load(const QString &path, const QRect &wanted, const std::atomic<bool> *stop = nullptr,
-                                const picture::ZoomedOut *zoom = nullptr);
+    // picture::load and picture::loadZoomedOut through the program's own
+    // library. Where it cannot be used, the file is refused with the reason.
+    static picture::Loaded load(const QString &path, const QRect &wanted, const std::atomic<bool> *stop = nullptr);
+    static picture::ZoomedPart loadZoomedOut(const QString &path, const QRect &wanted, const std::atomic<bool> *stop,
+                                             const picture::ZoomedOut &zoom);
 
     // `path` as QPluginLoader takes it, with or without the "lib" prefix and suffix.
     explicit PictureLibrary(const QString &path);
@@ -29,6 +29,11 @@ public:
     QString failure() const { return m_failure; }
 
 private:
+    // The program's own library, loaded on first use.
+    static const PictureLibrary &own();
+    // The refusal of `path` where the library cannot be used.
+    QString refusal(const QString &path) const;
+
     QPluginLoader m_loader;
     const picture::PictureReader *m_reader = nullptr;
     QString m_failure;

@@ -248,38 +248,35 @@ void ShownPicture::readPart(const View &view)
         const QRect wanted = view.storedPart();
         picture::Loaded loaded = decoded ? decoded->part(wanted, stop.get())
                                          : PictureLibrary::load(path, wanted, stop.get());
-        return moveResult(stop, view, std::move(loaded));
+        return moveResult(stop, view, {std::move(loaded.picture), loaded.error, loaded.whole});
     });
 }
 
 void ShownPicture::average(const View &view)
 {
     const Stop stop = m_moving = std::make_shared<std::atomic<bool>>(false);
-    const picture::ZoomedOut zoom{m_whole, view.zoom.scaled(m_whole, m_shownArea)};
+    const picture::ZoomedOut zoom{m_whole, view.zoom.zoomedSize(m_whole, m_shownArea)};
     m_reader.start([this, image = m_wholeImage, path = m_path, view, zoom, stop]() -> Worker::Result {
-        picture::Loaded loaded;
-        if (!image.isNull()) {
-            loaded.picture = drawing::averaged(image.convertToFormat(QImage::Format_ARGB32), zoom, view.part);
-            loaded.whole = zoom.whole;
-        } else {
-            loaded = PictureLibrary::load(path, view.part, stop.get(), &zoom);
-        }
-        return moveResult(stop, view, std::move(loaded));
+        if (!image.isNull())
+            return moveResult(stop, view,
+                              {drawing::averaged(image.convertToFormat(QImage::Format_ARGB32), zoom, view.part),
+                               QString(), zoom.whole});
+        picture::ZoomedPart zoomed = PictureLibrary::loadZoomedOut(path, view.part, stop.get(), zoom);
+        return moveResult(stop, view, {std::move(zoomed.picture), zoomed.error, zoomed.whole});
     });
 }
 
-Worker::Result ShownPicture::moveResult(const Stop &stop, const View &view, picture::Loaded loaded)
+Worker::Result ShownPicture::moveResult(const Stop &stop, const View &view, Arrived arrived)
 {
-    loaded.decoded.reset();
     if (*stop)
         return [] {};
-    return [this, stop, view, loaded = std::move(loaded)]() mutable {
+    return [this, stop, view, arrived = std::move(arrived)]() mutable {
         if (stop == m_moving)
-            moveArrived(view, std::move(loaded));
+            moveArrived(view, std::move(arrived));
     };
 }
 
-void ShownPicture::moveArrived(const View &view, picture::Loaded loaded)
+void ShownPicture::moveArrived(const View &view, Arrived loaded)
 {
     m_moving.reset();
     // A file changed since it was shown is another picture: showing a part

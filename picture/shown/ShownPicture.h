@@ -83,7 +83,7 @@ public:
     // The zoom as a ratio of screen to picture pixels: "1:4", "2:1".
     QString scale() const { return m_view.zoom.ratio(m_whole, m_shownArea); }
     // The picture's size at the zoom shown, and the part shown, in its pixels.
-    QSize scaledWhole() const { return m_view.zoom.scaled(m_whole, m_shownArea); }
+    QSize zoomedWhole() const { return m_view.zoom.zoomedSize(m_whole, m_shownArea); }
     QRect part() const { return m_view.part; }
     // The picture's own pixels the part shows, wholly or in part.
     QRect partOfWhole() const { return m_view.partOfWhole(m_whole, m_shownArea); }
@@ -147,10 +147,18 @@ private:
     void readOnceBuilderIdle(Worker::Task open);
     void opened(const QString &path, picture::Loaded loaded);
     void dataOpened(const picture::Loaded &loaded);
-    // What a worker's read or average for `view` hands back to the window:
-    // nothing once it is stopped.
-    Worker::Result moveResult(const Stop &stop, const View &view, picture::Loaded loaded);
-    void moveArrived(const View &view, picture::Loaded loaded);
+    // What a move's read or a zoom's average brings back for its view: its
+    // pixels or why there are none, and the size of the picture they were
+    // read from.
+    struct Arrived
+    {
+        QImage picture;
+        QString error;
+        QSize whole;
+    };
+    // What a worker hands back to the window for `view`: nothing once it is stopped.
+    Worker::Result moveResult(const Stop &stop, const View &view, Arrived arrived);
+    void moveArrived(const View &view, Arrived arrived);
     // A whole read has ended, finished or stopped, and given back what it held.
     void buildEnded();
     void built(const QImage &whole);

@@ -44,7 +44,7 @@ Zoom Zoom::out(QSize whole, QSize box) const
     return fit(whole, box);
 }
 
-QSize Zoom::scaled(QSize whole, QSize box) const
+QSize Zoom::zoomedSize(QSize whole, QSize box) const
 {
     if (m_fit) {
         const double scale = fitScale(whole, box);
@@ -56,22 +56,22 @@ QSize Zoom::scaled(QSize whole, QSize box) const
     return QSize(rounded(std::ldexp(whole.width(), m_step)), rounded(std::ldexp(whole.height(), m_step)));
 }
 
-QPointF Zoom::toScaled(QPointF at, QSize whole, QSize box) const
+QPointF Zoom::toZoomed(QPointF at, QSize whole, QSize box) const
 {
-    const QSize size = scaled(whole, box);
+    const QSize size = zoomedSize(whole, box);
     return QPointF(at.x() * size.width() / whole.width(), at.y() * size.height() / whole.height());
 }
 
-QPointF Zoom::fromScaled(QPointF at, QSize whole, QSize box) const
+QPointF Zoom::fromZoomed(QPointF at, QSize whole, QSize box) const
 {
-    const QSize size = scaled(whole, box);
+    const QSize size = zoomedSize(whole, box);
     return QPointF(at.x() * whole.width() / size.width(), at.y() * whole.height() / size.height());
 }
 
 QString Zoom::ratio(QSize whole, QSize box) const
 {
     if (m_fit) {
-        const QSize size = scaled(whole, box);
+        const QSize size = zoomedSize(whole, box);
         const double times = std::max(double(whole.width()) / size.width(), double(whole.height()) / size.height());
         return QStringLiteral("1:%1").arg(times, 0, 'f', 1);
     }

@@ -28,10 +28,10 @@ public:
     int magnification() const { return m_step > 0 ? 1 << m_step : 1; }
     bool zoomedOut() const { return m_fit || m_step < 0; }
     // The picture's size at this zoom.
-    QSize scaled(QSize whole, QSize box) const;
+    QSize zoomedSize(QSize whole, QSize box) const;
     // Where a point of the picture, in its own pixels, lies at this zoom.
-    QPointF toScaled(QPointF at, QSize whole, QSize box) const;
-    QPointF fromScaled(QPointF at, QSize whole, QSize box) const;
+    QPointF toZoomed(QPointF at, QSize whole, QSize box) const;
+    QPointF fromZoomed(QPointF at, QSize whole, QSize box) const;
     // "1:1", "4:1", "1:8", "1:22.1" (at fit, to a tenth).
     QString ratio(QSize whole, QSize box) const;
 

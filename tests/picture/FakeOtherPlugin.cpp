@@ -13,8 +13,12 @@ class FakeOtherPlugin : public QObject, public picture::PictureReader
     Q_INTERFACES(picture::PictureReader)
 
 public:
-    picture::Loaded load(const QString &, const QRect &, const std::atomic<bool> *,
-                         const picture::ZoomedOut *) const override
+    picture::Loaded load(const QString &, const QRect &, const std::atomic<bool> *) const override
+    {
+        std::abort();
+    }
+    picture::ZoomedPart loadZoomedOut(const QString &, const QRect &, const std::atomic<bool> *,
+                                      const picture::ZoomedOut &) const override
     {
         std::abort();
     }

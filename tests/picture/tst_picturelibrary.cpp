@@ -32,7 +32,7 @@ private slots:
         QVERIFY2(library.failure().contains(reason), qPrintable(library.failure()));
         if (reason.isEmpty()) {
             const picture::Loaded loaded = library.reader()->load(QStringLiteral("/nonexistent/picture.png"),
-                                                                  QRect(0, 0, 181, 149), nullptr, nullptr);
+                                                                  QRect(0, 0, 181, 149), nullptr);
             QVERIFY2(loaded.error.contains("does not exist"), qPrintable(loaded.error));
         }
     }

@@ -149,11 +149,15 @@ private slots:
             loaded = picture::load(path, part, &stop);
             expected = original.copy(part).convertToFormat(QImage::Format_ARGB32);
             break;
-        case Way::ZoomedOut:
-            loaded = picture::load(path, QRect(QPoint(0, 0), zoom.scaled), &stop, zoom);
-            expected = picture::load(path, QRect(QPoint(0, 0), zoom.scaled), nullptr, zoom).picture;
-            QCOMPARE(expected.size(), zoom.scaled);
+        case Way::ZoomedOut: {
+            const picture::ZoomedPart zoomed =
+                picture::loadZoomedOut(path, QRect(QPoint(0, 0), zoom.size), &stop, zoom);
+            loaded.picture = zoomed.picture;
+            loaded.error = zoomed.error;
+            expected = picture::loadZoomedOut(path, QRect(QPoint(0, 0), zoom.size), nullptr, zoom).picture;
+            QCOMPARE(expected.size(), zoom.size);
             break;
+        }
         case Way::DecodeFallingBackToFile: {
             readerchecks::Read corner = readerchecks::read(picture::readPng, path, Shown);
             QCOMPARE(corner.error, QString());

@@ -177,10 +177,10 @@ private slots:
         QCOMPARE(opened(shown, file).error, QString());
         Outcome step = settled(shown, [&] { shown.zoomToFit(); });
         QCOMPARE(step.error, QString());
-        QCOMPARE(shown.scaledWhole(), QSize(181, 127));
+        QCOMPARE(shown.zoomedWhole(), QSize(181, 127));
         QCOMPARE(reference::difference(step.picture, scaled({181, 127}, {0, 0}), 2), QString());
         step = settled(shown, [&] { shown.zoomIn(QPoint(0, 0)); });
-        QCOMPARE(shown.scaledWhole(), QSize(300, 210));
+        QCOMPARE(shown.zoomedWhole(), QSize(300, 210));
         QCOMPARE(reference::difference(step.picture, scaled({300, 210}, {0, 0}), 1), QString());
         step = moved(shown, QPoint(300, 210));
         QCOMPARE(shown.part(), QRect(QPoint(119, 61), Shown));

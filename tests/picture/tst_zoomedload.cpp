@@ -152,10 +152,10 @@ private slots:
         const qint64 bandPixels = qint64(part.width()) * zoom.whole.width() / scaled.width() * part.height()
                                   * zoom.whole.height() / scaled.height() / 6;
 
-        const picture::Loaded loaded =
+        const picture::ZoomedPart loaded =
             inBands ? picture::zoomedRead([&](const QRect &band) { return picture::load(path, band); }, wanted, zoom,
                                           bandPixels)
-                    : picture::load(path, wanted, nullptr, zoom);
+                    : picture::loadZoomedOut(path, wanted, nullptr, zoom);
 
         QCOMPARE(loaded.error, QString());
         QCOMPARE(loaded.whole, zoom.whole);
@@ -187,16 +187,16 @@ private slots:
         const picture::ZoomedOut zoom{even ? Even : Odd, QSize(181, 9)};
         const QRect wanted(QPoint(0, 0), Shown);
 
-        picture::Loaded loaded;
+        picture::ZoomedPart loaded;
         const long reducedKiB =
-            readerchecks::peakGrowthKiB([&] { loaded = picture::load(path, wanted, nullptr, zoom); });
+            readerchecks::peakGrowthKiB([&] { loaded = picture::loadZoomedOut(path, wanted, nullptr, zoom); });
         const long bandKiB = readerchecks::peakGrowthKiB([&] {
             picture::zoomedRead([&](const QRect &band) { return picture::load(path, band); }, wanted, zoom,
                                 picture::MemoryRule::KeptPixels);
         });
 
         QCOMPARE(loaded.error, QString());
-        QCOMPARE(loaded.picture.size(), zoom.scaled);
+        QCOMPARE(loaded.picture.size(), zoom.size);
         const long fullKiB = long(qint64(zoom.whole.width()) * zoom.whole.height() * 4 / 1024);
         QVERIFY2(reducedKiB >= 0 && reducedKiB + fullKiB / 2 < bandKiB,
                  qPrintable(QStringLiteral("%1 KiB reduced, %2 KiB in bands").arg(reducedKiB).arg(bandKiB)));
@@ -227,7 +227,8 @@ private slots:
         QCOMPARE(opened.error, QString());
         QCOMPARE(opened.whole, QSize(12552, 197121));
 
-        const picture::Loaded zoomed = picture::load(path, QRect(QPoint(0, 0), Shown), nullptr, {opened.whole, scaled});
+        const picture::ZoomedPart zoomed =
+            picture::loadZoomedOut(path, QRect(QPoint(0, 0), Shown), nullptr, {opened.whole, scaled});
         if (covered.isEmpty()) {
             QCOMPARE(zoomed.error, QString());
             QCOMPARE(zoomed.picture.size(), Shown.boundedTo(scaled));
