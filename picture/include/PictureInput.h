@@ -41,19 +41,19 @@ struct Loaded
     QString error;   // empty when loaded: names the file and the reason
     QRect part;      // where `picture` lies in the upright picture
     QSize whole;     // the upright picture's size
-    // The reader decoded the whole picture to give this part, so any other
-    // part costs as much (a progressive JPEG, an interlaced PNG, a HEIF that
-    // is not a grid).
-    bool decodedWhole = false;
-    // That whole decode, given where the picture has at most 24 megapixels,
-    // and held only as long as the caller holds it.
+    // Where the reader decoded the whole picture to give this part, so that
+    // any other part costs as much (a progressive JPEG, an interlaced PNG, a
+    // HEIF that is not a grid): that decode, held only as long as the caller
+    // holds it.
     std::shared_ptr<Decoded> decoded;
 };
 
 // A picture's whole decode, complete when the picture opens and never changed
-// after, in the decoder's own form (a progressive JPEG's coefficients, a HEIF
-// decoder's frame, an interlaced PNG's rows): it gives any part as load()
-// would give it from the file, at the cost of that part's own conversion.
+// after: it gives any part as load() would give it from the file. Where the
+// picture has at most 24 megapixels and the decoder's own form can be held (a
+// progressive JPEG's coefficients, a HEIF decoder's frame, an interlaced
+// PNG's rows), a part costs only its own conversion; where nothing is held,
+// each part is read from the file again, at the cost of the whole decode.
 // Parts may be asked for from several threads: they are given one at a time.
 class Decoded
 {
@@ -62,7 +62,7 @@ public:
     // As load(path, wanted, stop), without `decoded`; read from the file,
     // stoppable by `stop`, where the decode cannot give it.
     virtual Loaded part(const QRect &wanted, const std::atomic<bool> *stop) = 0;
-    // The memory it holds, in bytes.
+    // The memory it holds, in bytes: none where nothing is held.
     virtual qint64 bytes() const = 0;
 };
 

@@ -22,5 +22,5 @@ public:
 // What the program and the library must agree on: this interface, Loaded and
 // Decoded. The number is raised with every change to them, so that a program
 // never calls a library built from other sources than its own.
-#define RGBSEP_PICTURE_READER_IID "org.rgbsep.picture.PictureReader/11"
+#define RGBSEP_PICTURE_READER_IID "org.rgbsep.picture.PictureReader/12"
 Q_DECLARE_INTERFACE(picture::PictureReader, RGBSEP_PICTURE_READER_IID)

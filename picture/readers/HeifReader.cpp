@@ -492,7 +492,6 @@ QString readWhole(const HeifLibrary &lib, QIODevice &file, HeifPrimary &primary,
     decode.leastCoded = decode.width * decode.height / 1'000'000 * MinCodedBytesPerMegapixel;
     if (QString refused = MemoryRule::wholeDecode(decode); !refused.isEmpty())
         return refused;
-    out.decodedWhole = true;
 
     // Turned by libheif, the picture is upright at the size of what it
     // decoded, not the size it reports: libheif 1.15 leaves its crop and turn
@@ -519,12 +518,12 @@ QString readWhole(const HeifLibrary &lib, QIODevice &file, HeifPrimary &primary,
         auto decode = std::make_shared<FramesDecode>(std::move(frames), origin, format);
         if (QString problem = decode->read(out); !problem.isEmpty())
             return problem;
-        if (pixels <= MemoryRule::KeptPixels)
-            out.decode = std::move(decode);
+        out.decode = pixels <= MemoryRule::KeptPixels ? std::move(decode) : std::make_shared<StoredDecode>();
         return {};
     }
     if (QString refusal = out.allocate(format); !refusal.isEmpty())
         return refusal;
+    out.decode = std::make_shared<StoredDecode>();
     return copyFrom(lib, image.get(), asStored ? stored : size, out.region.translated(origin), out.pixels,
                     QPoint(0, 0));
 }

@@ -65,6 +65,7 @@ struct Decoder
     std::vector<JSAMPLE> row;
     QImage::Format format = QImage::Format_ARGB32;
     qint64 coefficientBytes = 0;  // of a file in several scans
+    bool severalScans = false;    // every part then costs the whole decode
 
     explicit Decoder(QIODevice &file);
     ~Decoder() { jpeg_destroy_decompress(&info); }
@@ -319,7 +320,7 @@ QString readHeader(Decoder &decoder, const QRect &wanted, StoredPicture &out)
     if (QString refusal = allowWholeDecode(decoder); !refusal.isEmpty())
         return refusal;
     out.locate(QSize(int(info.image_width), int(info.image_height)), exifOrientation(decoder.exif), wanted);
-    out.decodedWhole = jpeg_has_multiple_scans(&info);
+    decoder.severalScans = jpeg_has_multiple_scans(&info);
     out.iccProfile = decoder.iccProfile();
 
     const bool cmyk = info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
@@ -344,7 +345,7 @@ QString decode(Decoder &decoder, const QRect &wanted, StoredPicture &out)
 
     if (QString problem = readHeader(decoder, wanted, out); !problem.isEmpty())
         return problem;
-    info.buffered_image = out.decodedWhole && qint64(info.image_width) * info.image_height <= MemoryRule::KeptPixels;
+    info.buffered_image = decoder.severalScans && qint64(info.image_width) * info.image_height <= MemoryRule::KeptPixels;
     jpeg_start_decompress(&info);
     if (info.buffered_image) {
         // Every scan is taken in first, so that the one output pass shows the final picture.
@@ -427,11 +428,15 @@ QString readJpeg(QIODevice &file, const QRect &wanted, StoredPicture &out)
 {
     auto decoder = std::make_unique<Decoder>(file);
     const QString reason = decode(*decoder, wanted, out);
-    if (reason.isEmpty() && decoder->info.buffered_image) {
+    if (!reason.isEmpty() || !decoder->severalScans)
+        return reason;
+    if (decoder->info.buffered_image) {
         decoder->source.file = nullptr;
         out.decode = std::make_shared<JpegCoefficients>(std::move(decoder));
+    } else {
+        out.decode = std::make_shared<StoredDecode>();
     }
-    return reason;
+    return {};
 }
 
 QString readJpegReduced(QIODevice &file, int reduction, StoredPicture &out)

@@ -1,10 +1,10 @@
 #include "PictureInput.h"
 
-#include "UprightDecode.h"
 #include "FileFormat.h"
 #include "MemoryRule.h"
 #include "Reasons.h"
 #include "StoppableFile.h"
+#include "StoredDecode.h"
 #include "ZoomedRead.h"
 
 #include <QCoreApplication>
@@ -102,10 +102,11 @@ Loaded load(const QString &path, const QRect &wanted, const std::atomic<bool> *s
         return stopped(path);
     if (!reason.isEmpty())
         return refused(path, reason);
-    // The decode holds the pixels too, so they are then converted apart.
-    std::shared_ptr<UprightDecode> decoded = stored.decode ? std::make_shared<UprightDecode>(path, stored) : nullptr;
+    std::shared_ptr<StoredDecode> decode = std::move(stored.decode);
+    if (decode)
+        decode->describe(path, stored);
     Loaded loaded = std::move(stored).uprightInSrgb(wanted);
-    loaded.decoded = std::move(decoded);
+    loaded.decoded = std::move(decode);
     return loaded;
 }
 

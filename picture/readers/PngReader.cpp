@@ -273,7 +273,6 @@ QString readPng(QIODevice &file, const QRect &wanted, StoredPicture &out)
         orientation = exifOrientation(QByteArray(reinterpret_cast<const char *>(exif), qsizetype(exifLength)));
     out.locate(QSize(int(width), int(height)), orientation, wanted);
     out.model = isGrey(colourType) ? ColourModel::Grey : ColourModel::Rgb;
-    out.decodedWhole = interlaced;  // its last pass is in the last rows of the file
     out.iccProfile = statedProfile(png.png, png.info, isGrey(colourType), !session.profileUnchecked);
     // 16-bit samples stay 16-bit where a profile converts them: wide-gamut
     // profiles spread one 8-bit step over several on screen.
@@ -352,8 +351,11 @@ QString readPng(QIODevice &file, const QRect &wanted, StoredPicture &out)
         out.pixels = QImage();
         return rowsAllocated ? refusal() : reasons::noMemory();
     }
+    // Its last pass is in the last rows of the file: every part costs the whole decode.
     if (keepRows)
         out.decode = std::make_shared<PngRows>(std::move(rows), rowBytes, deep);
+    else if (interlaced)
+        out.decode = std::make_shared<StoredDecode>();
     return {};
 }
 

@@ -91,10 +91,12 @@ void ShownPicture::opened(const QString &path, picture::Loaded loaded)
     m_path = path;
     m_wholeImage = QImage();
     m_whole = loaded.whole;
-    m_decodedWhole = loaded.decodedWhole;
-    // The reader's decode is held only where the whole picture would be kept.
+    m_decodedWhole = loaded.decoded != nullptr;
+    // The reader's decode is held only where the whole picture would be kept,
+    // and where it holds anything.
     m_decoded.reset();
-    if (movable() && qint64(m_whole.width()) * m_whole.height() <= m_keptPixels)
+    if (movable() && qint64(m_whole.width()) * m_whole.height() <= m_keptPixels && m_decodedWhole
+        && loaded.decoded->bytes() > 0)
         m_decoded = std::move(loaded.decoded);
     // Taken before the whole is read, so that a change while it reads shows too.
     m_stamp = stampOf(path);
@@ -299,7 +301,7 @@ void ShownPicture::keepWholeOnceOpened()
         return;
     // A reader that decodes the whole picture for any part would, read at
     // once, decode it a second time for every such picture shown, moved or
-    // not: unless it gave its decode, its whole is read at the first move.
+    // not: unless its decode is held, its whole is read at the first move.
     if (m_decodedWhole && !m_decoded)
         m_source = Source::FileWholeAtFirstMove;
     else

@@ -38,7 +38,6 @@ Loaded StoredPicture::uprightInSrgb(const QRect &wanted) &&
     loaded.picture = upright(toSrgb(std::move(pixels), model, iccProfile), orientation);
     loaded.part = uprightPart(size, orientation, wanted);
     loaded.whole = uprightSize(size, orientation);
-    loaded.decodedWhole = decodedWhole;
     return loaded;
 }
 

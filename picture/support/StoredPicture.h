@@ -2,7 +2,6 @@
 
 #include "Orientation.h"
 #include "PictureInput.h"
-#include "StoredDecode.h"
 
 #include <QByteArray>
 #include <QImage>
@@ -14,6 +13,8 @@
 #include <memory>
 
 namespace picture {
+
+class StoredDecode;
 
 // How a reader's pixels are to be understood before they become sRGB. A
 // reader whose samples are deeper than 8 bits and that has a profile to
@@ -44,9 +45,8 @@ struct StoredPicture
     QImage pixels;                                     // pixelSize() pixels of `region`
     ColourModel model = ColourModel::Rgb;
     QByteArray iccProfile;                             // embedded profile; empty means sRGB
-    bool decodedWhole = false;                         // any region would have cost as much
-    // That decode, where the reader gives it back: a picture decoded whole of
-    // at most MemoryRule::KeptPixels.
+    // Where the reader decoded the whole picture to give the region, so that
+    // any other region costs as much: that decode.
     std::shared_ptr<StoredDecode> decode;
 
     // The picture's size and orientation, and the region that shows the

@@ -571,5 +571,9 @@ F: 画像全体、Ctrl+0: 等倍</translation>
         <source>%1 has the interface %2, where this program needs %3: it comes from another build of this program</source>
         <translation>%1 のインターフェースは %2 ですが、このプログラムには %3 が必要です。このプログラムの別のビルドのものです</translation>
     </message>
+    <message>
+        <source>nothing of the whole decode is held</source>
+        <translation>全体のデコードは何も保持されていません</translation>
+    </message>
 </context>
 </TS>

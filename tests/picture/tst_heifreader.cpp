@@ -5,6 +5,7 @@
 #include "PictureInput.h"
 #include "ReaderChecks.h"
 #include "Reference.h"
+#include "StoredDecode.h"
 #include "TestProfiles.h"
 
 #include <QFile>
@@ -262,30 +263,32 @@ void TestHeifReader::matchesReference_data()
     QTest::addColumn<QString>("file");
     QTest::addColumn<QSize>("size");
     QTest::addColumn<bool>("hasProfile");
+    // The decode is held for other parts: decoded by libde265 or dav1d, not libheif.
+    QTest::addColumn<bool>("held");
 
     const QSize wide(300, 200), tall(200, 300);
-    QTest::newRow("HEIC 8-bit 4:2:0") << "rgb8.heic" << wide << false;
-    QTest::newRow("HEIC 10-bit, turned by irot") << "rgb10-irot1.heic" << tall << false;
-    QTest::newRow("HEIC from a phone: irot and EXIF orientation 6") << "phone.heic" << tall << false;
-    QTest::newRow("HEIC with alpha and a profile") << "alpha-swapped.heic" << wide << true;
-    QTest::newRow("AVIF 10-bit, turned by irot") << "rgb10-irot3.avif" << tall << false;
-    QTest::newRow("AVIF 8-bit, turned by irot and mirrored by imir") << "rgb8-irot-imir.avif" << tall << false;
-    QTest::newRow("AVIF with alpha and a profile") << "alpha-swapped.avif" << wide << true;
-    QTest::newRow("AVIF 8-bit 4:2:0, limited range") << "rgb8-420-limited.avif" << wide << false;
-    QTest::newRow("AVIF 10-bit with alpha") << "alpha10.avif" << wide << false;
-    QTest::newRow("monochrome HEIC") << "grey8.heic" << wide << false;
-    QTest::newRow("HEIC 8-bit 4:4:4") << "rgb8-444.heic" << wide << false;
-    QTest::newRow("AVIF 8-bit 4:2:0, full range") << "rgb8-420.avif" << wide << false;
-    QTest::newRow("AVIF 8-bit 4:2:2, BT.709 matrix, limited range") << "rgb8-422-bt709.avif" << wide << false;
+    QTest::newRow("HEIC 8-bit 4:2:0") << "rgb8.heic" << wide << false << true;
+    QTest::newRow("HEIC 10-bit, turned by irot") << "rgb10-irot1.heic" << tall << false << true;
+    QTest::newRow("HEIC from a phone: irot and EXIF orientation 6") << "phone.heic" << tall << false << true;
+    QTest::newRow("HEIC with alpha and a profile") << "alpha-swapped.heic" << wide << true << true;
+    QTest::newRow("AVIF 10-bit, turned by irot") << "rgb10-irot3.avif" << tall << false << true;
+    QTest::newRow("AVIF 8-bit, turned by irot and mirrored by imir") << "rgb8-irot-imir.avif" << tall << false << true;
+    QTest::newRow("AVIF with alpha and a profile") << "alpha-swapped.avif" << wide << true << true;
+    QTest::newRow("AVIF 8-bit 4:2:0, limited range") << "rgb8-420-limited.avif" << wide << false << true;
+    QTest::newRow("AVIF 10-bit with alpha") << "alpha10.avif" << wide << false << true;
+    QTest::newRow("monochrome HEIC") << "grey8.heic" << wide << false << true;
+    QTest::newRow("HEIC 8-bit 4:4:4") << "rgb8-444.heic" << wide << false << true;
+    QTest::newRow("AVIF 8-bit 4:2:0, full range") << "rgb8-420.avif" << wide << false << true;
+    QTest::newRow("AVIF 8-bit 4:2:2, BT.709 matrix, limited range") << "rgb8-422-bt709.avif" << wide << false << true;
     QTest::newRow("AVIF 8-bit 4:2:2, BT.709 limited named by its coded stream alone")
-        << "rgb8-422-bt709-stream.avif" << wide << false;
-    QTest::newRow("AVIF 8-bit, matrix derived from the primaries") << "rgb8-derived.avif" << wide << false;
-    QTest::newRow("AVIF 8-bit lossless, RGB stored as GBR") << "rgb8-lossless.avif" << wide << false;
-    QTest::newRow("AVIF 12-bit 4:2:0, limited range") << "rgb12-420-limited.avif" << wide << false;
+        << "rgb8-422-bt709-stream.avif" << wide << false << true;
+    QTest::newRow("AVIF 8-bit, matrix derived from the primaries") << "rgb8-derived.avif" << wide << false << true;
+    QTest::newRow("AVIF 8-bit lossless, RGB stored as GBR") << "rgb8-lossless.avif" << wide << false << true;
+    QTest::newRow("AVIF 12-bit 4:2:0, limited range") << "rgb12-420-limited.avif" << wide << false << true;
     QTest::newRow("AVIF cropped on half a pixel, turned and mirrored, its size listed last")
-        << "half-clap-turned.avif" << QSize(150, 120) << false;
+        << "half-clap-turned.avif" << QSize(150, 120) << false << false;
     // Beyond the 64 MiB that whole decodes were once held to.
-    QTest::newRow("HEIC 6 megapixels, not a grid") << "large.heic" << QSize(3000, 2000) << false;
+    QTest::newRow("HEIC 6 megapixels, not a grid") << "large.heic" << QSize(3000, 2000) << false << true;
 }
 
 // Linked, libheif would set up its decoders at every start of the program.
@@ -312,9 +315,13 @@ void TestHeifReader::matchesReference()
     QFETCH(QString, file);
     QFETCH(QSize, size);
     QFETCH(bool, hasProfile);
+    QFETCH(bool, held);
 
     const auto reads = readAfterEachFill([&] { return read(readHeif, m_files.path(file), Shown); }, {0x00, 0xff});
     QCOMPARE(reads.first.error, QString());
+    // Every part costs the whole decode, which is given back, held or not.
+    QVERIFY(reads.first.stored.decode);
+    QCOMPARE(reads.first.stored.decode->bytes() > 0, held);
     QVERIFY2(reads.difference.isEmpty(), qPrintable(reads.difference));
     const StoredPicture &first = reads.first.stored;
 

@@ -1,8 +1,8 @@
-#include "UprightDecode.h"
 #include "PictureBox.h"
 #include "PictureInput.h"
 #include "PictureFiles.h"
 #include "ReaderChecks.h"
+#include "StoredDecode.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -48,14 +48,6 @@ bool refusedFor(const picture::Loaded &result, const QString &path, const QStrin
 }
 
 const QByteArrayList Formats = {"jpeg", "png", "bmp", "gif", "tiff", "webp", "ppm"};
-
-// A whole decode that can give no part, as one short of memory for it.
-class DecodeThatCannotGive final : public picture::StoredDecode
-{
-public:
-    QString read(picture::StoredPicture &) override { return QStringLiteral("no memory"); }
-    qint64 bytes() const override { return 0; }
-};
 
 // The ways a task reads a part of a file.
 enum class Way { FromFile, ZoomedOut, DecodeFallingBackToFile };
@@ -161,8 +153,10 @@ private slots:
         case Way::DecodeFallingBackToFile: {
             readerchecks::Read corner = readerchecks::read(picture::readPng, path, Shown);
             QCOMPARE(corner.error, QString());
-            corner.stored.decode = std::make_shared<DecodeThatCannotGive>();
-            loaded = picture::UprightDecode(path, corner.stored).part(part, &stop);
+            // A decode that holds nothing gives every part from the file.
+            picture::StoredDecode decode;
+            decode.describe(path, corner.stored);
+            loaded = decode.part(part, &stop);
             expected = original.copy(part).convertToFormat(QImage::Format_ARGB32);
             break;
         }

@@ -119,7 +119,7 @@ private slots:
         QFETCH(bool, whole);
         // The whole picture, read once, which every part shown must match.
         const QImage all = PictureLibrary::load(file, QRect(QPoint(0, 0), Size)).picture;
-        QCOMPARE(PictureLibrary::load(file, QRect(QPoint(0, 0), Shown)).decodedWhole, whole);
+        QCOMPARE(PictureLibrary::load(file, QRect(QPoint(0, 0), Shown)).decoded != nullptr, whole);
         ShownPicture shown(Shown, kept ? picture::MemoryRule::KeptPixels : 0);
         const Outcome opening = opened(shown, file);
         QCOMPARE(opening.error, QString());
