@@ -359,8 +359,8 @@ void Form1::describeShownPart()
                               .arg(part.right())
                               .arg(part.top())
                               .arg(part.bottom())
-                              .arg(m_shown->whole().width())
-                              .arg(m_shown->whole().height());
+                              .arg(m_shown->pictureSize().width())
+                              .arg(m_shown->pictureSize().height());
     ui->Picture2->setToolTip(where + QLatin1Char('\n')
         + tr("Wheel, Shift+wheel or arrow keys: move\n"
              "Ctrl+wheel or Ctrl+plus/minus: zoom\n"

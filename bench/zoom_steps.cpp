@@ -68,7 +68,7 @@ double timeToShown(ShownPicture &picture, Step step)
 // One pass: each step's label ("1:2→1:4") and time, or nothing where one failed.
 std::vector<std::pair<QString, double>> pass(ShownPicture &picture)
 {
-    const Zoom fit = Zoom::fit(picture.whole(), Box);
+    const Zoom fit = Zoom::fit(picture.pictureSize(), Box);
     std::vector<std::pair<QString, double>> steps;
     const auto step = [&](void (ShownPicture::*zoom)(QPoint)) {
         const QString from = picture.scale();

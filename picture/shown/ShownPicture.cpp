@@ -191,7 +191,7 @@ void ShownPicture::request(const View &view)
     if (view != m_shownView) {
         // What is kept of the file must still be what it holds; a move past
         // a rewritten file reads it again, which says what became of it.
-        if (m_source != Source::Data && wholeAtHand() && stampOf(m_path) != m_stamp)
+        if (m_source != Source::Data && movesFromMemory() && stampOf(m_path) != m_stamp)
             forget();
         if (m_source == Source::FileWholeAtFirstMove)
             build();
@@ -390,7 +390,7 @@ void ShownPicture::forget()
     }
 }
 
-bool ShownPicture::wholeAtHand() const
+bool ShownPicture::movesFromMemory() const
 {
     return wholeKept() || m_decoded;
 }

@@ -36,9 +36,9 @@
 // whole picture for any part gives that decode with the corner (a progressive
 // JPEG's coefficients, a HEIF frame, an interlaced PNG's rows): the builder
 // converts the whole from it, moves meanwhile convert their parts from it,
-// and it is dropped once the whole is kept. Where the reader gave none, the
-// whole is read at the first move, which waits for it rather than decode the
-// whole once per move.
+// and it is dropped once the whole is kept. Where the decode holds nothing,
+// the whole is read at the first move, which waits for it rather than decode
+// the whole once per move.
 class ShownPicture : public QObject
 {
     Q_OBJECT
@@ -78,7 +78,8 @@ public:
     void zoomToFit();
     void zoomToOwnSize();
 
-    QSize whole() const { return m_whole; }
+    // The picture's own size, upright.
+    QSize pictureSize() const { return m_whole; }
     Zoom zoom() const { return m_view.zoom; }
     // The zoom as a ratio of screen to picture pixels: "1:4", "2:1".
     QString scale() const { return m_view.zoom.ratio(m_whole, m_shownArea); }
@@ -92,7 +93,7 @@ public:
     bool busy() const { return m_opening || m_moving || m_moveAfterBuild; }
 
     // A move copies or converts its part from memory, with no file read.
-    bool wholeAtHand() const;
+    bool movesFromMemory() const;
     // The whole upright picture is in memory: moves copy, and zooms average, from it.
     bool wholeKept() const { return m_source == Source::Data || m_source == Source::FileKept; }
     // What is kept of the picture, in bytes.

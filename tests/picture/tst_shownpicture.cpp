@@ -127,13 +127,13 @@ private slots:
         // Such a picture is not decoded a second time: its reader's decode
         // is at hand at once, or it is read whole when a move first asks for it.
         if (whole)
-            QCOMPARE(shown.wholeAtHand(), kept);
-        QCOMPARE(shown.whole(), Size);
+            QCOMPARE(shown.movesFromMemory(), kept);
+        QCOMPARE(shown.pictureSize(), Size);
         QVERIFY(shown.movable());
         // The first moves may come before the whole picture is at hand, the later ones after.
         for (int round = 0; round < 2; ++round) {
             if (round == 1 && kept)
-                QTRY_VERIFY(shown.wholeAtHand());
+                QTRY_VERIFY(shown.movesFromMemory());
             for (const auto &[asked, lands] : moves()) {
                 const bool stays = shown.part() == QRect(lands, Shown);
                 const Outcome move = moved(shown, asked);
@@ -248,7 +248,7 @@ private slots:
         const QString path = write(Size, 0);
         ShownPicture shown(Shown);
         QCOMPARE(opened(shown, path).error, QString());
-        QTRY_VERIFY(shown.wholeAtHand());
+        QTRY_VERIFY(shown.movesFromMemory());
         if (rewrittenAs.isEmpty())
             QVERIFY(QFile::remove(path));
         else
@@ -287,7 +287,7 @@ private slots:
         const long oneKiB = readerchecks::peakGrowthKiB([&] {
             ShownPicture alone(Shown);
             QCOMPARE(opened(alone, second).error, QString());
-            QTRY_VERIFY_WITH_TIMEOUT(alone.wholeAtHand(), 20000);
+            QTRY_VERIFY_WITH_TIMEOUT(alone.movesFromMemory(), 20000);
         });
         const QImage secondWhole = spelledOut(large, 5).convertToFormat(QImage::Format_ARGB32);
         ShownPicture shown(Shown);
@@ -295,12 +295,12 @@ private slots:
         const long peakKiB = readerchecks::peakGrowthKiB([&] {
             const qint64 before = readerchecks::bytesRead();
             QCOMPARE(opened(shown, first).error, QString());
-            QVERIFY(!shown.wholeAtHand());
+            QVERIFY(!shown.movesFromMemory());
             const Outcome next = opened(shown, second);
             readBytes = readerchecks::bytesRead() - before;
             QCOMPARE(next.error, QString());
             QCOMPARE(next.picture, secondWhole.copy(QRect(QPoint(0, 0), Shown)));
-            QTRY_VERIFY_WITH_TIMEOUT(shown.wholeAtHand(), 20000);
+            QTRY_VERIFY_WITH_TIMEOUT(shown.movesFromMemory(), 20000);
         });
         const Outcome move = moved(shown, QPoint(300, 200));
         QCOMPARE(move.picture, secondWhole.copy(QRect(QPoint(300, 200), Shown)));
@@ -345,7 +345,7 @@ private slots:
             QCOMPARE(opened(shown, path).error, QString());
             if (movedFirst)
                 shown.moveTo(QPoint(large.width(), large.height()));
-            QVERIFY(!shown.wholeAtHand());
+            QVERIFY(!shown.movesFromMemory());
             // leaving the scope ends the shown picture, as closing the window does
         }
         // The corner, and what the stopped reads had read: never the whole
