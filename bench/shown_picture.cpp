@@ -95,10 +95,11 @@ int main(int argc, char *argv[])
         const double keptAt = until([&] { return shown->wholeKept(); }) < 0 ? -1 : sinceOpen.nsecsElapsed() / 1e6;
         const double growth = (bench::statusKiB("VmHWM") - before) / 1024.0;
         const double notch2 = move(QPoint(0, 120));
-        const double end = move(QPoint(shown->pictureSize().width(), shown->pictureSize().height()));
+        const QSize picture = shown->pictureSize();
+        const double end = move(QPoint(picture.width(), picture.height()));
         const double home = move(QPoint(0, 0));
         const double keptMiB = shown->keptBytes() / (1024.0 * 1024);
-        const QString size = QStringLiteral("%1x%2").arg(shown->pictureSize().width()).arg(shown->pictureSize().height());
+        const QString size = QStringLiteral("%1x%2").arg(picture.width()).arg(picture.height());
         shown.reset();
         std::printf("%-28s %11s %8.1f %9.2f %8.0f %8.3f %8.3f %8.3f %9.1f %9.1f %11.1f\n",
                     qPrintable(QFileInfo(path).fileName()), qPrintable(size), open, notch1, keptAt, notch2, end,

@@ -32,32 +32,30 @@ const PictureLibrary &PictureLibrary::own()
     return library;
 }
 
-QString PictureLibrary::refusal(const QString &path) const
+template<typename Result, typename Read>
+Result PictureLibrary::readThroughOwn(const QString &path, Read read)
 {
-    return picture::refusal(path,
+    const PictureLibrary &library = own();
+    if (library.m_reader)
+        return read(*library.m_reader);
+    Result refused;
+    refused.error = picture::refusal(path,
         QCoreApplication::translate("picture",
             "the part of this program that reads pictures cannot be "
             "loaded (%1).")
-            .arg(m_failure));
+            .arg(library.m_failure));
+    return refused;
 }
 
 picture::Loaded PictureLibrary::load(const QString &path, const QRect &wanted, const std::atomic<bool> *stop)
 {
-    const PictureLibrary &library = own();
-    if (library.m_reader)
-        return library.m_reader->load(path, wanted, stop);
-    picture::Loaded refused;
-    refused.error = library.refusal(path);
-    return refused;
+    return readThroughOwn<picture::Loaded>(
+        path, [&](const picture::PictureReader &reader) { return reader.load(path, wanted, stop); });
 }
 
 picture::ZoomedPart PictureLibrary::loadZoomedOut(const QString &path, const QRect &wanted,
                                                   const std::atomic<bool> *stop, const picture::ZoomedOut &zoom)
 {
-    const PictureLibrary &library = own();
-    if (library.m_reader)
-        return library.m_reader->loadZoomedOut(path, wanted, stop, zoom);
-    picture::ZoomedPart refused;
-    refused.error = library.refusal(path);
-    return refused;
+    return readThroughOwn<picture::ZoomedPart>(
+        path, [&](const picture::PictureReader &reader) { return reader.loadZoomedOut(path, wanted, stop, zoom); });
 }

@@ -31,8 +31,9 @@ public:
 private:
     // The program's own library, loaded on first use.
     static const PictureLibrary &own();
-    // The refusal of `path` where the library cannot be used.
-    QString refusal(const QString &path) const;
+    // `read` of the program's own library, or the refusal of `path` where it cannot be used.
+    template<typename Result, typename Read>
+    static Result readThroughOwn(const QString &path, Read read);
 
     QPluginLoader m_loader;
     const picture::PictureReader *m_reader = nullptr;

@@ -36,6 +36,24 @@ private slots:
             QVERIFY2(loaded.error.contains("does not exist"), qPrintable(loaded.error));
         }
     }
+
+    // This test does not lie beside the program, so the program's own
+    // library is not where it looks: every load is refused, saying why.
+    void without_its_library_every_load_is_refused()
+    {
+        const QString path = QStringLiteral("/nonexistent/picture.png");
+        const QRect wanted(0, 0, 181, 149);
+        const picture::Loaded loaded = PictureLibrary::load(path, wanted);
+        const picture::ZoomedPart zoomed =
+            PictureLibrary::loadZoomedOut(path, wanted, nullptr, {QSize(800, 600), QSize(400, 300)});
+        const std::pair<QImage, QString> results[] = {{loaded.picture, loaded.error}, {zoomed.picture, zoomed.error}};
+        for (const auto &[picture, error] : results) {
+            QVERIFY(picture.isNull());
+            QVERIFY2(error.contains(path) && error.contains("reads pictures cannot be loaded")
+                         && error.contains("shared library was not found"),
+                     qPrintable(error));
+        }
+    }
 };
 
 QTEST_GUILESS_MAIN(TestPictureLibrary)
