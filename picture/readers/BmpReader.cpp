@@ -1,4 +1,5 @@
 #include "ByteReader.h"
+#include "ChunkedBytes.h"
 #include "Readers.h"
 #include "Reasons.h"
 
@@ -248,17 +249,11 @@ QString readRunLengths(QIODevice &file, const Header &h, const QRect &region, QI
         ++x;
     };
     // Stops once the region's top row is done; the rest of the file cannot reach it.
-    QByteArray chunk;
-    qint64 at = 0;
+    ChunkedBytes chunks(file);
     auto next = [&](quint8 &byte) {
-        if (at == chunk.size()) {
-            chunk = file.read(64 * 1024);
-            at = 0;
-            if (chunk.isEmpty())
-                return false;
-        }
-        byte = quint8(chunk[at++]);
-        return true;
+        const int got = chunks.next();
+        byte = quint8(got);
+        return got >= 0;
     };
     while (y >= region.top()) {
         quint8 count, value;

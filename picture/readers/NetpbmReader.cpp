@@ -3,6 +3,7 @@
 // read a row. Binary rows are of one size, so only the bytes of the shown
 // part's rows are read; a plain file is read through once, down to the shown
 // part's last row, and forgotten as it goes.
+#include "ChunkedBytes.h"
 #include "Readers.h"
 #include "Reasons.h"
 
@@ -40,22 +41,9 @@ struct Header
 // samples, which are numbers in text with comments from '#' to the line's end.
 struct Text
 {
-    QIODevice &file;
-    QByteArray chunk = {};
-    qsizetype at = 0;
+    ChunkedBytes bytes;
 
-    // The next byte, or -1 at the end of the file.
-    int next()
-    {
-        if (at == chunk.size()) {
-            chunk = file.read(64 * 1024);
-            at = 0;
-            if (chunk.isEmpty())
-                return -1;
-        }
-        return quint8(chunk[at++]);
-    }
-    qint64 position() const { return file.pos() - (chunk.size() - at); }
+    int next() { return bytes.next(); }
 
     static bool isSpace(int c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
 
@@ -121,7 +109,7 @@ QString readHeader(Text &text, Header &h)
     h.width = qint64(fields[0]);
     h.height = qint64(fields[1]);
     h.maxval = quint32(fields[2]);
-    h.dataOffset = text.position();
+    h.dataOffset = text.bytes.position();
     if (h.width > qint64(SideCap) || h.height > qint64(SideCap))
         return reasons::tooLong(h.width, h.height, qint64(SideCap));
     if (h.width == 0 || h.height == 0)
@@ -252,7 +240,7 @@ QString readNetpbm(QIODevice &file, const QRect &wanted, StoredPicture &out)
 {
     if (!file.seek(0))
         return reasons::incomplete();
-    Text text{file};
+    Text text{ChunkedBytes(file)};
     Header h;
     if (QString problem = readHeader(text, h); !problem.isEmpty())
         return problem;

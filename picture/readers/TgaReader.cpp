@@ -5,6 +5,7 @@
 // read from its start only as far as the shown part, and an uncompressed
 // one only at the bytes of the shown part's rows.
 #include "ByteReader.h"
+#include "ChunkedBytes.h"
 #include "Readers.h"
 #include "Reasons.h"
 
@@ -154,17 +155,13 @@ QString readRunLengths(QIODevice &file, const Header &h, const QRect &region, QI
 {
     if (!file.seek(h.dataOffset))
         return reasons::incomplete();
-    QByteArray chunk;
-    qsizetype at = 0;
+    ChunkedBytes chunks(file);
     auto take = [&](quint8 *into, int count) {
         for (int i = 0; i < count; ++i) {
-            if (at == chunk.size()) {
-                chunk = file.read(64 * 1024);
-                at = 0;
-                if (chunk.isEmpty())
-                    return false;
-            }
-            into[i] = quint8(chunk[at++]);
+            const int byte = chunks.next();
+            if (byte < 0)
+                return false;
+            into[i] = quint8(byte);
         }
         return true;
     };

@@ -51,12 +51,22 @@ ShownPicture::~ShownPicture()
 
 void ShownPicture::open(const QString &path)
 {
+    const QRect corner(QPoint(0, 0), m_shownArea);
+    startOpen(path, [path, corner](const std::atomic<bool> *stop) { return PictureLibrary::load(path, corner, stop); });
+}
+
+void ShownPicture::openData(const QByteArray &encoded, const QString &name)
+{
+    startOpen(QString(), [encoded, name](const std::atomic<bool> *stop) { return decodedData(encoded, name, stop); });
+}
+
+void ShownPicture::startOpen(const QString &path, std::function<picture::Loaded(const std::atomic<bool> *)> read)
+{
     const bool wasBusy = busy();
     stopAll();
     const Stop stop = m_opening = std::make_shared<std::atomic<bool>>(false);
-    const QRect corner(QPoint(0, 0), m_shownArea);
-    readOnceBuilderIdle([this, path, corner, stop]() -> Worker::Result {
-        picture::Loaded loaded = PictureLibrary::load(path, corner, stop.get());
+    readOnceBuilderIdle([this, path, read = std::move(read), stop]() -> Worker::Result {
+        picture::Loaded loaded = read(stop.get());
         if (*stop)
             return [] {};
         return [this, path, stop, loaded = std::move(loaded)]() mutable {
@@ -85,6 +95,11 @@ void ShownPicture::opened(const QString &path, picture::Loaded loaded)
         keepWholeOnceOpened();
         busyMayHaveChanged(true);
         emit refused(loaded.error);
+        return;
+    }
+    if (path.isEmpty()) {
+        showImage(loaded.picture);
+        busyMayHaveChanged(true);
         return;
     }
     m_source = Source::FileByParts;
@@ -116,37 +131,6 @@ void ShownPicture::showImage(const QImage &whole)
     m_decodedWhole = false;
     show(placed(Zoom(), QPoint(0, 0)), QImage());
     busyMayHaveChanged(wasBusy);
-}
-
-void ShownPicture::openData(const QByteArray &encoded, const QString &name)
-{
-    const bool wasBusy = busy();
-    stopAll();
-    const Stop stop = m_opening = std::make_shared<std::atomic<bool>>(false);
-    readOnceBuilderIdle([this, encoded, name, stop]() -> Worker::Result {
-        picture::Loaded loaded = decodedData(encoded, name, stop.get());
-        if (*stop)
-            return [] {};
-        return [this, stop, loaded = std::move(loaded)] {
-            if (stop == m_opening)
-                dataOpened(loaded);
-        };
-    });
-    busyMayHaveChanged(wasBusy);
-}
-
-void ShownPicture::dataOpened(const picture::Loaded &loaded)
-{
-    m_opening.reset();
-    if (!loaded.error.isEmpty()) {
-        // The picture shown before is kept again, as it was before the open.
-        keepWholeOnceOpened();
-        busyMayHaveChanged(true);
-        emit refused(loaded.error);
-        return;
-    }
-    showImage(loaded.picture);
-    busyMayHaveChanged(true);
 }
 
 void ShownPicture::moveTo(QPoint topLeft)

@@ -15,6 +15,7 @@
 
 #include <array>
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -144,10 +145,11 @@ private:
     void request(const View &view);
     // Averages a zoomed-out view on the reader.
     void average(const View &view);
+    // Opens what `read` gives, a file's corner or picture data (`path` empty).
+    void startOpen(const QString &path, std::function<picture::Loaded(const std::atomic<bool> *)> read);
     // Starts an open's read on the reader once no whole read is under way.
     void readOnceBuilderIdle(Worker::Task open);
     void opened(const QString &path, picture::Loaded loaded);
-    void dataOpened(const picture::Loaded &loaded);
     // What a move's read or a zoom's average brings back for its view: its
     // pixels or why there are none, and the size of the picture they were
     // read from.
