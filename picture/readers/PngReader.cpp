@@ -11,9 +11,9 @@
 
 #include <cmath>
 #include <csetjmp>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
-#include <new>
 #include <string_view>
 #include <vector>
 
@@ -202,26 +202,38 @@ void keep(const png_byte *row, int left, int width, bool deep, uchar *line)
     }
 }
 
+// Rows in one block from calloc. The system hands a block this large over
+// zeroed, so its pages take memory only once a pass writes to them; freed, it
+// goes back to the system at once, where rows allocated one by one stayed in
+// the heap while anything allocated after them lived (47 MB of a 12 MP
+// picture, measured).
+struct Free
+{
+    void operator()(png_byte *block) const { std::free(block); }
+};
+using RowBlock = std::unique_ptr<png_byte[], Free>;
+
 // An interlaced picture's rows, every pass read into them: its whole decode.
 class PngRows final : public StoredDecode
 {
 public:
-    PngRows(std::vector<std::unique_ptr<png_byte[]>> rows, qint64 rowBytes, bool deep)
-        : m_rows(std::move(rows)), m_rowBytes(rowBytes), m_deep(deep) {}
+    PngRows(RowBlock rows, qint64 height, qint64 rowBytes, bool deep)
+        : m_rows(std::move(rows)), m_height(height), m_rowBytes(rowBytes), m_deep(deep) {}
 
     QString read(StoredPicture &out) override
     {
         if (QString refusal = out.allocate(m_deep ? QImage::Format_RGBA64 : QImage::Format_ARGB32); !refusal.isEmpty())
             return refusal;
         for (int y = 0; y < out.region.height(); ++y)
-            keep(m_rows[size_t(out.region.top() + y)].get(), out.region.left(), out.region.width(), m_deep,
+            keep(&m_rows[(out.region.top() + y) * m_rowBytes], out.region.left(), out.region.width(), m_deep,
                  out.pixels.scanLine(y));
         return {};
     }
-    qint64 bytes() const override { return m_rowBytes * qint64(m_rows.size()); }
+    qint64 bytes() const override { return m_rowBytes * m_height; }
 
 private:
-    std::vector<std::unique_ptr<png_byte[]>> m_rows;
+    RowBlock m_rows;
+    qint64 m_height;
     qint64 m_rowBytes;
     bool m_deep;
 };
@@ -283,8 +295,8 @@ QString readPng(QIODevice &file, const QRect &wanted, StoredPicture &out)
     // the header's word, unless they are the picture read whole to be kept
     // while it is shown, which the rule bounds by its own limit. An interlaced
     // picture within that limit keeps all its rows, every pass read through,
-    // so that any other part costs no second decode: each row is allocated
-    // when the first pass that reaches it has brought its data.
+    // so that any other part costs no second decode: each row takes memory
+    // when the first pass that reaches it has brought its data (RowBlock).
     const qint64 rowBytes = width * (deep ? 8 : 4);
     const bool keptWhole = out.region.size() == out.size && width * height <= MemoryRule::KeptPixels;
     const bool keepRows = interlaced && !keptWhole && width * height <= MemoryRule::KeptPixels
@@ -296,8 +308,9 @@ QString readPng(QIODevice &file, const QRect &wanted, StoredPicture &out)
 
     std::vector<png_byte> scratch(size_t(rowBytes), 0);
     std::vector<png_byte> kept(interlaced && !keepRows ? size_t(rowBytes) * size_t(out.region.height()) : 0, 0);
-    std::vector<std::unique_ptr<png_byte[]>> rows(keepRows ? size_t(height) : 0);
-    bool rowsAllocated = true;
+    RowBlock rows(keepRows ? static_cast<png_byte *>(std::calloc(size_t(height), size_t(rowBytes))) : nullptr);
+    if (keepRows && !rows)
+        return reasons::noMemory();
     if (QString refusal = out.allocate(deep ? QImage::Format_RGBA64 : QImage::Format_ARGB32); !refusal.isEmpty())
         return refusal;
     const QRect region = out.region;
@@ -326,34 +339,24 @@ QString readPng(QIODevice &file, const QRect &wanted, StoredPicture &out)
             const int last = pass + 1 < passes || keepRows ? int(height) - 1 : region.bottom();
             for (int y = 0; y <= last; ++y) {
                 png_bytep into = scratch.data();
-                if (keepRows) {
-                    std::unique_ptr<png_byte[]> &row = rows[size_t(y)];
-                    if (!row && PNG_ROW_IN_INTERLACE_PASS(y, pass)) {
-                        row.reset(new (std::nothrow) png_byte[size_t(rowBytes)]());
-                        if (!row) {
-                            rowsAllocated = false;
-                            png_error(png.png, "out of memory");
-                        }
-                    }
-                    if (row)
-                        into = row.get();
-                } else if (y >= region.top() && y <= region.bottom()) {
+                if (keepRows)
+                    into = &rows[y * rowBytes];
+                else if (y >= region.top() && y <= region.bottom())
                     into = &kept[size_t(y - region.top()) * size_t(rowBytes)];
-                }
                 png_read_row(png.png, into, nullptr);
             }
         }
         for (int y = 0; y < region.height(); ++y)
-            keep(keepRows ? rows[size_t(region.top() + y)].get() : &kept[size_t(y) * size_t(rowBytes)], region.left(),
+            keep(keepRows ? &rows[(region.top() + y) * rowBytes] : &kept[size_t(y) * size_t(rowBytes)], region.left(),
                  region.width(), deep, pixels.scanLine(y));
     });
     if (!read) {
         out.pixels = QImage();
-        return rowsAllocated ? refusal() : reasons::noMemory();
+        return refusal();
     }
     // Its last pass is in the last rows of the file: every part costs the whole decode.
     if (keepRows)
-        out.decode = std::make_shared<PngRows>(std::move(rows), rowBytes, deep);
+        out.decode = std::make_shared<PngRows>(std::move(rows), height, rowBytes, deep);
     else if (interlaced)
         out.decode = std::make_shared<StoredDecode>();
     return {};
