@@ -202,11 +202,13 @@ void keep(const png_byte *row, int left, int width, bool deep, uchar *line)
     }
 }
 
-// Rows in one block from calloc. The system hands a block this large over
-// zeroed, so its pages take memory only once a pass writes to them; freed, it
-// goes back to the system at once, where rows allocated one by one stayed in
-// the heap while anything allocated after them lived (47 MB of a 12 MP
-// picture, measured).
+// Rows in one block from calloc. A block beyond glibc's largest mapping
+// threshold (32 MiB, 8 megapixels at 4 bytes a pixel) comes from the system
+// untouched, so its pages take memory only once a pass writes to them, and
+// freed it goes back to the system at once, where rows allocated one by one
+// stayed in the heap while anything allocated after them lived (47 MB of a
+// 12 MP picture, measured). A smaller block may be zeroed at once, within
+// what a header is believed for.
 struct Free
 {
     void operator()(png_byte *block) const { std::free(block); }

@@ -40,7 +40,7 @@ public:
     // file has shown that its picture is there. A picture its reader decodes
     // whole for any part is converted from that decode, which opening held
     // anyway (a progressive JPEG's coefficients, a HEIF decoder's frames, an
-    // interlaced PNG's rows, each row taken as its data arrives).
+    // interlaced PNG's rows, their pages taken as their data arrives).
     static constexpr qint64 KeptPixels = 24'000'000;
     static constexpr qint64 KeptBytes = 4 * KeptPixels;
 
