@@ -54,8 +54,8 @@ qint64 frameCost(qint64 pixels, bool deep, bool alpha, bool hevc, qint64 codedBy
 // and 18.3. This keeps a margin of more than 3 below the least of them.
 constexpr qint64 MinCodedBytesPerMegapixel = 4;
 
-// A tile's coded data, held twice while its file is built, as one buffer the
-// header sizes; a camera's 512 x 512 tile takes well under 1 MiB.
+// A tile's coded data, held twice (as read, and by its decoder), as one
+// buffer the header sizes; a camera's 512 x 512 tile takes well under 1 MiB.
 constexpr qint64 TileDataLimit = MemoryRule::OneBuffer / 2;
 
 using Context = std::unique_ptr<heif_context, decltype(&heif_context_free)>;
@@ -286,9 +286,9 @@ QSize decodedSize(const HeifLibrary &lib, const heif_image *image)
 }
 
 // Copies `from` of a picture libheif decoded, which the file says is `whole`
-// pixels, into `into` at `at` (Format_ARGB32, or Format_RGBA64 to keep
-// samples deeper than 8 bits); only the shown part is read from its planes.
-QString copyFrom(const HeifLibrary &lib, const heif_image *image, QSize whole, QRect from, QImage &into, QPoint at)
+// pixels, into `into` (Format_ARGB32, or Format_RGBA64 to keep samples
+// deeper than 8 bits); only the shown part is read from its planes.
+QString copyFrom(const HeifLibrary &lib, const heif_image *image, QSize whole, QRect from, QImage &into)
 {
     Plane colour[3];
     switch (lib.heif_image_get_colorspace(image)) {
@@ -311,7 +311,7 @@ QString copyFrom(const HeifLibrary &lib, const heif_image *image, QSize whole, Q
         return reasons::damaged(QStringLiteral("HEIF"),
             QCoreApplication::translate("picture", "its picture is smaller than its header says"));
     const int depth = into.format() == QImage::Format_RGBA64 ? 16 : 8;
-    fill(into, at, from, [&](int column, int row) {
+    fill(into, QPoint(0, 0), from, [&](int column, int row) {
         return std::array<int, 4>{colour[0].toDepth(column, row, depth), colour[1].toDepth(column, row, depth),
                                   colour[2].toDepth(column, row, depth),
                                   alpha.data ? alpha.toDepth(column, row, depth) : (1 << depth) - 1};
@@ -354,15 +354,19 @@ struct Frames
     YcbcrToRgb conversion{2, 2, false, 8};  // the colour's own, once decodeFrames() has read it
 
     qint64 bytes() const { return colour.bytes() + (hasAlpha ? alpha.bytes() : 0); }
-    // Converts `from` of the frames into `into`, as libheif 1.15 converts
+    // Converts `from` of the frames into `into` at `at`, as libheif 1.15 converts
     // the whole: each pixel's chroma from the sample that covers it, with no
     // filtering between samples (1.15 has none), and the alpha's luma as it
     // is coded, whatever its range.
-    void convert(QRect from, QImage &into) const
+    void convert(QRect from, QImage &into, QPoint at) const
     {
         const int depth = into.format() == QImage::Format_RGBA64 ? 16 : 8;
         const int bits = colour.bits();
-        fill(into, QPoint(0, 0), from, [&](int column, int row) {
+        if (depth == 8 && bits == 8 && !colour.monochrome() && (!hasAlpha || alpha.bits() == 8)) {
+            convert8(from, into, at);
+            return;
+        }
+        fill(into, at, from, [&](int column, int row) {
             const int luma = colour.sample(0, column, row);
             std::array<int, 3> rgb{luma, luma, luma};
             // libheif leaves a monochrome picture's samples as they are, range and all.
@@ -374,6 +378,28 @@ struct Frames
                 toDepth(rgb[0], bits, depth), toDepth(rgb[1], bits, depth), toDepth(rgb[2], bits, depth),
                 hasAlpha ? toDepth(alpha.sample(0, column, row), alpha.bits(), depth) : (1 << depth) - 1};
         });
+    }
+
+    // The same for a phone's photo, 8-bit colour into 8-bit pixels, a row at
+    // a time: choosing per pixel took a fifth of a 24-megapixel grid's fit,
+    // this an eighth.
+    void convert8(QRect from, QImage &into, QPoint at) const
+    {
+        const auto line = [](const HeifFrame &frame, int index, int row) {
+            const HeifFrame::Plane &plane = frame.plane(index);
+            return plane.data + qsizetype(row) * plane.stride;
+        };
+        for (int y = 0; y < from.height(); ++y) {
+            const int row = from.top() + y, chromaRow = row >> colour.shiftY();
+            const uchar *luma = line(colour, 0, row), *cb = line(colour, 1, chromaRow),
+                        *cr = line(colour, 2, chromaRow), *opacity = hasAlpha ? line(alpha, 0, row) : nullptr;
+            QRgb *out = reinterpret_cast<QRgb *>(into.scanLine(at.y() + y)) + at.x();
+            for (int column = from.left(); column <= from.right(); ++column) {
+                const int chroma = column >> colour.shiftX();
+                const std::array<int, 3> rgb = conversion.rgb(luma[column], cb[chroma], cr[chroma]);
+                *out++ = qRgba(rgb[0], rgb[1], rgb[2], opacity ? opacity[column] : 255);
+            }
+        }
     }
 };
 
@@ -416,7 +442,7 @@ public:
     {
         if (QString refusal = out.allocate(m_format); !refusal.isEmpty())
             return refusal;
-        m_frames->convert(out.region.translated(m_origin), out.pixels);
+        m_frames->convert(out.region.translated(m_origin), out.pixels, QPoint(0, 0));
         out.model = ColourModel::Rgb;
         markGrey(out);
         return {};
@@ -429,47 +455,55 @@ private:
     QImage::Format m_format;
 };
 
+// The file as libheif reads it, and its primary picture.
+struct LibheifFile
+{
+    Source input;
+    Context context{nullptr, nullptr};
+    Handle handle{nullptr, nullptr};
+};
+
+// Reads the file's boxes by libheif; returns its reason to refuse them.
+QString openByLibheif(const HeifLibrary &lib, QIODevice &file, LibheifFile &opened)
+{
+    opened.context = Context(lib.heif_context_alloc(), lib.heif_context_free);
+    if (!opened.context)
+        return reasons::noMemory();
+    lib.heif_context_set_maximum_image_size_limit(opened.context.get(), HeifSideLimit);
+    opened.input.file = &file;
+    if (!file.seek(0))
+        return reasons::incomplete();
+    heif_error error =
+        lib.heif_context_read_from_reader(opened.context.get(), &SourceReader, &opened.input, nullptr);
+    heif_image_handle *rawHandle = nullptr;
+    if (error.code == heif_error_Ok)
+        error = lib.heif_context_get_primary_image_handle(opened.context.get(), &rawHandle);
+    opened.handle = Handle(rawHandle, lib.heif_image_handle_release);
+    return error.code == heif_error_Ok ? QString() : refusal(error, opened.input);
+}
+
 // The whole picture is decoded, by its decoder itself or by libheif; the
 // file's EXIF orientation is left alone, as HEIF asks readers to do. The
 // decode is taken as stored and the caller turns its part upright by the
 // file's rotation and mirroring, as with grids: libheif would turn a whole
 // copy, and 1.15 cannot mirror pictures deeper than 8 bits. Only a crop the
 // program does not read (on half pixels, or after a turn) is left to libheif
-// to make. A file whose boxes the program has not `understood` is only read,
-// for libheif's reason to refuse it, never decoded: its primary picture
-// might be a grid.
-QString readWhole(const HeifLibrary &lib, QIODevice &file, HeifPrimary &primary, bool understood, const QRect &wanted,
-                  StoredPicture &out)
+// to make.
+QString readWhole(const HeifLibrary &lib, QIODevice &file, HeifPrimary &primary, const QRect &wanted, StoredPicture &out)
 {
-    const Context context(lib.heif_context_alloc(), lib.heif_context_free);
-    if (!context)
-        return reasons::noMemory();
-    lib.heif_context_set_maximum_image_size_limit(context.get(), HeifSideLimit);
-    Source input;
-    input.file = &file;
-    if (!file.seek(0))
-        return reasons::incomplete();
-    heif_error error = lib.heif_context_read_from_reader(context.get(), &SourceReader, &input, nullptr);
-    if (error.code != heif_error_Ok)
-        return refusal(error, input);
+    LibheifFile opened;
+    if (QString problem = openByLibheif(lib, file, opened); !problem.isEmpty())
+        return problem;
+    const heif_image_handle *handle = opened.handle.get();
 
-    heif_image_handle *rawHandle = nullptr;
-    error = lib.heif_context_get_primary_image_handle(context.get(), &rawHandle);
-    if (error.code != heif_error_Ok)
-        return refusal(error, input);
-    const Handle handle(rawHandle, lib.heif_image_handle_release);
-    if (!understood)
-        return reasons::damaged(
-            QStringLiteral("HEIF"), QCoreApplication::translate("picture", "its boxes cannot be read"));
-
-    const QSize stored(lib.heif_image_handle_get_ispe_width(handle.get()),
-                       lib.heif_image_handle_get_ispe_height(handle.get()));
-    const int bits = lib.heif_image_handle_get_luma_bits_per_pixel(handle.get());
+    const QSize stored(lib.heif_image_handle_get_ispe_width(handle),
+                       lib.heif_image_handle_get_ispe_height(handle));
+    const int bits = lib.heif_image_handle_get_luma_bits_per_pixel(handle);
     if (stored.isEmpty() || bits <= 0 || bits > 16)
         return reasons::damaged(QStringLiteral("HEIF"));
     const bool asStored = primary.turnsUpright(stored);
     const qint64 pixels = qint64(stored.width()) * stored.height();
-    const bool alpha = lib.heif_image_handle_has_alpha_channel(handle.get());
+    const bool alpha = lib.heif_image_handle_has_alpha_channel(handle);
     // Decoded by the decoder itself where the picture is read as stored:
     // anything else (a turn or crop the program does not read, premultiplied
     // alpha, a coding other than HEVC or AV1 or one whose decoder cannot be
@@ -499,7 +533,7 @@ QString readWhole(const HeifLibrary &lib, QIODevice &file, HeifPrimary &primary,
     // writes it).
     Image image(nullptr, lib.heif_image_release);
     if (!direct) {
-        if (QString problem = decodeByLibheif(lib, handle.get(), input, asStored, image); !problem.isEmpty())
+        if (QString problem = decodeByLibheif(lib, handle, opened.input, asStored, image); !problem.isEmpty())
             return problem;
     }
     const QSize size = asStored ? primary.crop().size() : decodedSize(lib, image.get());
@@ -507,12 +541,12 @@ QString readWhole(const HeifLibrary &lib, QIODevice &file, HeifPrimary &primary,
         return reasons::damaged(QStringLiteral("HEIF"));
     const QPoint origin = asStored ? primary.crop().topLeft() : QPoint(0, 0);
     out.model = ColourModel::Rgb;
-    out.iccProfile = profile(lib, handle.get());
+    out.iccProfile = profile(lib, handle);
     out.locate(size, asStored ? primary.orientation() : Orientation::TopLeft, wanted);
     const QImage::Format format = frameFormat(bits, out.iccProfile);
     if (direct) {
         auto frames = std::make_unique<Frames>();
-        if (QString problem = decodeFrames(lib, handle.get(), std::move(colourItem), std::move(alphaItem), stored, *frames);
+        if (QString problem = decodeFrames(lib, handle, std::move(colourItem), std::move(alphaItem), stored, *frames);
             !problem.isEmpty())
             return problem;
         auto decode = std::make_shared<FramesDecode>(std::move(frames), origin, format);
@@ -524,71 +558,60 @@ QString readWhole(const HeifLibrary &lib, QIODevice &file, HeifPrimary &primary,
     if (QString refusal = out.allocate(format); !refusal.isEmpty())
         return refusal;
     out.decode = std::make_shared<StoredDecode>();
-    return copyFrom(lib, image.get(), asStored ? stored : size, out.region.translated(origin), out.pixels,
-                    QPoint(0, 0));
+    return copyFrom(lib, image.get(), asStored ? stored : size, out.region.translated(origin), out.pixels);
 }
 
 // Only the tiles under the shown part of the cropped grid are decoded, one
-// at a time, each from a file of its own; the grid's rotation and mirroring
-// are left for the caller to apply to the shown part, as with other formats.
+// at a time, by their decoder itself; the grid's colour is theirs, and its
+// rotation and mirroring are left for the caller to apply to the shown part,
+// as with other formats.
 QString readGrid(const HeifLibrary &lib, QIODevice &file, const HeifPrimary &grid, const QRect &wanted, StoredPicture &out)
 {
+    LibheifFile opened;
+    if (QString problem = openByLibheif(lib, file, opened); !problem.isEmpty())
+        return problem;
     out.locate(grid.crop().size(), grid.orientation(), wanted);
     out.model = ColourModel::Rgb;
-    Source input;
-    input.file = &file;
+    out.iccProfile = profile(lib, opened.handle.get());
     const QSize tile = grid.tileSize();
     const QRect onGrid = out.region.translated(grid.crop().topLeft());
+    // A tile's frames are let go only once the next tile is decoded: freed
+    // at once, they would top the heap, which glibc gives back to the system
+    // and then faults in again for the next tile (a 24-megapixel grid took
+    // 16,500 page faults that way, against 2,700, and a fifth longer).
+    std::unique_ptr<Frames> previous;
     for (int row = onGrid.top() / tile.height(); row <= onGrid.bottom() / tile.height(); ++row) {
         for (int column = onGrid.left() / tile.width(); column <= onGrid.right() / tile.width(); ++column) {
             const QRect cell(QPoint(column * tile.width(), row * tile.height()), tile);
             const QRect part = cell & onGrid;
+            HeifPrimary::Coded colourItem, alphaItem;
             bool cutShort = false;
-            const QByteArray tileFile = grid.tileFile(file, row, column, TileDataLimit, cutShort);
+            const bool read = grid.tileCoded(file, row, column, TileDataLimit, colourItem, alphaItem, cutShort);
             if (cutShort)
                 return reasons::incomplete();
-            if (tileFile.isEmpty())
+            if (!read)
                 return reasons::damaged(
                     QStringLiteral("HEIF"), QCoreApplication::translate("picture", "a tile cannot be read"));
-
-            const Context context(lib.heif_context_alloc(), lib.heif_context_free);
-            if (!context)
-                return reasons::noMemory();
-            lib.heif_context_set_maximum_image_size_limit(context.get(), HeifSideLimit);
-            heif_error error = lib.heif_context_read_from_memory_without_copy(context.get(), tileFile.constData(),
-                                                                          size_t(tileFile.size()), nullptr);
-            heif_image_handle *rawHandle = nullptr;
-            if (error.code == heif_error_Ok)
-                error = lib.heif_context_get_primary_image_handle(context.get(), &rawHandle);
-            const Handle handle(rawHandle, lib.heif_image_handle_release);
-            if (error.code != heif_error_Ok)
-                return refusal(error, input);
-            if (lib.heif_image_handle_get_width(handle.get()) != tile.width()
-                || lib.heif_image_handle_get_height(handle.get()) != tile.height())
-                return reasons::damaged(
-                    QStringLiteral("HEIF"), QCoreApplication::translate("picture", "a tile is not the grid's size"));
-            const int bits = lib.heif_image_handle_get_luma_bits_per_pixel(handle.get());
-            const bool deep = bits > 8;
-            const bool alpha = lib.heif_image_handle_has_alpha_channel(handle.get());
-            if (QString refused = MemoryRule::onTrust(out.size.width(), out.size.height(),
-                                                     decodeCost(qint64(tile.width()) * tile.height(), deep, alpha)
-                                                         + 2 * tileFile.size());
-                !refused.isEmpty())
+            // A tile's depth is known once it is decoded: it is taken as deep.
+            const qint64 cost = frameCost(qint64(tile.width()) * tile.height(), true, !alphaItem.type.isEmpty(),
+                                          colourItem.type == "hvc1", colourItem.data.size() + alphaItem.data.size());
+            if (QString refused = MemoryRule::onTrust(out.size.width(), out.size.height(), cost); !refused.isEmpty())
                 return refused;
+            auto current = std::make_unique<Frames>();
+            Frames &frames = *current;
+            if (QString problem = decodeFrames(lib, opened.handle.get(), std::move(colourItem), std::move(alphaItem),
+                                               tile, frames);
+                !problem.isEmpty())
+                return problem;
             // Every tile carries the grid's colour: the first one tells how
             // the corner is kept.
             if (out.pixels.isNull()) {
-                out.iccProfile = profile(lib, handle.get());
-                if (QString refusal = out.allocate(frameFormat(bits, out.iccProfile)); !refusal.isEmpty())
+                if (QString refusal = out.allocate(frameFormat(frames.colour.bits(), out.iccProfile));
+                    !refusal.isEmpty())
                     return refusal;
             }
-            Image image(nullptr, lib.heif_image_release);
-            if (QString problem = decodeByLibheif(lib, handle.get(), input, false, image); !problem.isEmpty())
-                return problem;
-            if (QString problem = copyFrom(lib, image.get(), tile, part.translated(-cell.topLeft()), out.pixels,
-                                           part.topLeft() - onGrid.topLeft());
-                !problem.isEmpty())
-                return problem;
+            frames.convert(part.translated(-cell.topLeft()), out.pixels, part.topLeft() - onGrid.topLeft());
+            previous = std::move(current);
         }
     }
     return {};
@@ -631,9 +654,18 @@ QString readHeif(QIODevice &file, const QRect &wanted, StoredPicture &out)
     const HeifPrimary::Kind kind = primary.read(file);
     QString problem;
     switch (kind) {
-    case HeifPrimary::Kind::Unread:
+    // A file whose boxes the program cannot read is only read by libheif, for
+    // its reason to refuse it, never decoded: its primary picture might be a grid.
+    case HeifPrimary::Kind::Unread: {
+        LibheifFile opened;
+        problem = openByLibheif(lib, file, opened);
+        if (problem.isEmpty())
+            problem = reasons::damaged(
+                QStringLiteral("HEIF"), QCoreApplication::translate("picture", "its boxes cannot be read"));
+        break;
+    }
     case HeifPrimary::Kind::Whole:
-        problem = readWhole(lib, file, primary, kind == HeifPrimary::Kind::Whole, wanted, out);
+        problem = readWhole(lib, file, primary, wanted, out);
         break;
     case HeifPrimary::Kind::Grid:
         problem = readGrid(lib, file, primary, wanted, out);

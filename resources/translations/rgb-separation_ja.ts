@@ -340,10 +340,6 @@ F: 画像全体、Ctrl+0: 等倍</translation>
         <translation>タイルを読み取れません</translation>
     </message>
     <message>
-        <source>a tile is not the grid&apos;s size</source>
-        <translation>タイルの大きさがグリッドと合いません</translation>
-    </message>
-    <message>
         <source>it is a HEIF or AVIF picture, and libheif, which reads them, cannot be loaded (%1).</source>
         <translation>HEIF または AVIF の画像ですが、それを読むための libheif を読み込めません（%1）。</translation>
     </message>

@@ -30,7 +30,7 @@ HeifGrid::Kind HeifGrid::read(QIODevice &file, const HeifItems &items)
     m_items = &items;
     const HeifItems::Item *grid = items.item(items.primary());
     if (!grid || grid->type != "grid")
-        return Kind::NotGrid;
+        return Kind::Whole;
     Kind kind = checkProperties(*grid);
     if (kind == Kind::Grid)
         kind = readTiles(file, *grid, m_tiles, m_tileSize);
@@ -46,10 +46,6 @@ HeifGrid::Kind HeifGrid::read(QIODevice &file, const HeifItems &items)
     }
     if (kind != Kind::Grid)
         return kind;
-    for (const int index : grid->properties) {
-        if (HeifItems::boxType(items.properties()[index]) == "colr")
-            m_colour.append(items.properties()[index]);
-    }
     if (const HeifItems::Item *auxiliary = items.alphaOf(grid->id)) {
         const int rows = m_rows, columns = m_columns;
         const QSize size = m_size;
@@ -62,7 +58,6 @@ HeifGrid::Kind HeifGrid::read(QIODevice &file, const HeifItems &items)
         if (m_rows != rows || m_columns != columns || m_size != size || alphaTileSize != m_tileSize)
             return refuse(
                 Kind::Unsupported, QCoreApplication::translate("picture", "a grid whose alpha has other tiles"));
-        m_alphaKind = items.property(*auxiliary, "auxC");
     }
     return Kind::Grid;
 }
@@ -134,43 +129,6 @@ HeifGrid::Kind HeifGrid::checkProperties(const HeifItems::Item &grid)
                     .arg(QString::fromLatin1(type.toPercentEncoding())));
     }
     return Kind::Grid;
-}
-
-HeifTileFile::Picture HeifGrid::picture(QIODevice &file, quint32 id, bool alpha, qint64 limit, bool &cutShort) const
-{
-    const HeifItems::Item &tile = *m_items->item(id);
-    HeifTileFile::Picture picture;
-    picture.type = tile.type;
-    picture.data = m_items->data(file, tile, limit, &cutShort);
-    for (qsizetype i = 0; i < tile.properties.size(); ++i) {
-        const QByteArray &box = m_items->properties()[tile.properties[i]];
-        const QByteArray type = HeifItems::boxType(box);
-        // Tiles are placed as stored; the grid's colour and alpha kind are theirs.
-        if (type == "irot" || type == "imir" || type == "clap" || (type == "colr" && !m_colour.isEmpty() && !alpha)
-            || (type == "auxC" && alpha))
-            continue;
-        picture.properties.append(box);
-        picture.essential.append(tile.essential[i]);
-    }
-    const QList<QByteArray> added = alpha ? QList<QByteArray>{m_alphaKind} : m_colour;
-    picture.properties.append(added);
-    picture.essential.append(QList<bool>(added.size(), false));
-    return picture;
-}
-
-QByteArray HeifGrid::tileFile(QIODevice &file, int row, int column, qint64 limit, bool &cutShort) const
-{
-    const qsizetype index = qsizetype(row) * m_columns + column;
-    const HeifTileFile::Picture colour = picture(file, m_tiles[index], false, limit, cutShort);
-    if (colour.data.isEmpty())
-        return {};
-    if (!hasAlpha())
-        return HeifTileFile::build(m_items->fileType(), m_items->handler(), colour);
-    const HeifTileFile::Picture alpha =
-        picture(file, m_alphaTiles[index], true, limit - colour.data.size(), cutShort);
-    if (alpha.data.isEmpty())
-        return {};
-    return HeifTileFile::build(m_items->fileType(), m_items->handler(), colour, &alpha);
 }
 
 } // namespace picture

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "HeifItems.h"
-#include "HeifTileFile.h"
 #include "HeifTransforms.h"
 #include "Orientation.h"
 
@@ -20,13 +19,8 @@ namespace picture {
 class HeifGrid
 {
 public:
-    enum class Kind {
-        NotGrid,      // the primary picture is not a grid
-        Grid,         // read by its tiles
-        Unsupported,  // a grid of a kind this program does not read; problem() says which
-        Damaged,      // a grid that does not fit together; problem() says how
-        TooLarge,     // a grid beyond 16-bit sides
-    };
+    // Whole where the primary picture is not a grid; else Grid, or why it cannot be read.
+    using Kind = HeifPrimary::Kind;
 
     // libheif is never given a grid to decode whole: fuzzing made its grid
     // decoding read past the end of a buffer of its own, so a grid is read
@@ -41,20 +35,21 @@ public:
     QSize size() const { return m_transforms.crop().size(); }
     QPoint origin() const { return m_transforms.crop().topLeft(); }
     QSize tileSize() const { return m_tileSize; }
-    int columns() const { return m_columns; }
     Orientation orientation() const { return m_transforms.orientation(); }
     bool hasAlpha() const { return !m_alphaTiles.isEmpty(); }
 
-    // The tile in that row and column as a file of its own, carrying the
-    // grid's colour and its alpha tile; empty where its data is larger than
-    // `limit`, cannot be read, or `cutShort` where it lies past the end.
-    QByteArray tileFile(QIODevice &file, int row, int column, qint64 limit, bool &cutShort) const;
+    // The items of the tile in that row and column and of its alpha tile
+    // (0 where the grid has no alpha).
+    quint32 tile(int row, int column) const { return m_tiles[qsizetype(row) * m_columns + column]; }
+    quint32 alphaTile(int row, int column) const
+    {
+        return hasAlpha() ? m_alphaTiles[qsizetype(row) * m_columns + column] : 0;
+    }
 
 private:
     Kind refuse(Kind kind, const QString &problem);
     Kind readTiles(QIODevice &file, const HeifItems::Item &grid, QList<quint32> &tiles, QSize &tileSize);
     Kind checkProperties(const HeifItems::Item &grid);
-    HeifTileFile::Picture picture(QIODevice &file, quint32 id, bool alpha, qint64 limit, bool &cutShort) const;
 
     const HeifItems *m_items = nullptr;
     QSize m_size;
@@ -64,8 +59,6 @@ private:
     HeifTransforms m_transforms;
     QList<quint32> m_tiles;       // row by row
     QList<quint32> m_alphaTiles;  // the same, or none
-    QList<QByteArray> m_colour;   // the grid's colr boxes, which its tiles take
-    QByteArray m_alphaKind;       // the alpha grid's auxC box
     QString m_problem;
     qint64 m_claimedWidth = 0;
     qint64 m_claimedHeight = 0;

@@ -49,8 +49,6 @@ public:
     // than the file holds.
     static QList<Box> topLevelBoxes(QIODevice &file, bool *runsPastEnd = nullptr);
 
-    const QByteArray &fileType() const { return m_fileType; }  // the ftyp box
-    const QByteArray &handler() const { return m_handler; }    // the hdlr box
     quint32 primary() const { return m_primary; }
     const Item *item(quint32 id) const;
     // Whole property boxes, header included.

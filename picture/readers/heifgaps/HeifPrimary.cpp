@@ -41,6 +41,23 @@ QString kindOf(const QByteArray &type)
     return QCoreApplication::translate("picture", "item type '%1'").arg(name);
 }
 
+// The item's coded data and configuration, at most `limit` bytes, which it
+// lowers by their size.
+bool readCoded(const HeifItems &items, QIODevice &file, const HeifItems::Item &item, qint64 &limit,
+               HeifPrimary::Coded &coded, bool &cutShort)
+{
+    const char *configType = item.type == "hvc1" ? "hvcC" : item.type == "av01" ? "av1C" : nullptr;
+    if (!configType)
+        return false;
+    coded.type = item.type;
+    coded.config = items.property(item, configType);
+    if (const QByteArray selector = HeifItems::boxBody(items.property(item, "a1op")); !selector.isEmpty())
+        coded.operatingPoint = quint8(selector[0]);
+    coded.data = items.data(file, item, limit, &cutShort);
+    limit -= coded.data.size();
+    return !coded.config.isEmpty() && !coded.data.isEmpty();
+}
+
 } // namespace
 
 struct HeifPrimary::Boxes
@@ -70,25 +87,15 @@ HeifPrimary::Kind HeifPrimary::read(QIODevice &file)
         return Kind::CannotDecode;
     }
     HeifGrid &grid = m_boxes->grid;
-    const HeifGrid::Kind kind = grid.read(file, items);
+    const Kind kind = grid.read(file, items);
     m_problem = grid.problem();
     m_claimedWidth = grid.claimedWidth();
     m_claimedHeight = grid.claimedHeight();
-    switch (kind) {
-    case HeifGrid::Kind::NotGrid:
-        return Kind::Whole;
-    case HeifGrid::Kind::Grid:
+    if (kind == Kind::Grid) {
         m_crop = QRect(grid.origin(), grid.size());
         m_orientation = grid.orientation();
-        return Kind::Grid;
-    case HeifGrid::Kind::Unsupported:
-        return Kind::Unsupported;
-    case HeifGrid::Kind::Damaged:
-        return Kind::Damaged;
-    case HeifGrid::Kind::TooLarge:
-        return Kind::TooLarge;
     }
-    return Kind::Damaged;
+    return kind;
 }
 
 bool HeifPrimary::turnsUpright(QSize stored)
@@ -123,26 +130,15 @@ bool HeifPrimary::coded(QIODevice &file, qint64 limit, Coded &colour, Coded &alp
 {
     cutShort = false;
     const HeifItems &items = m_boxes->items;
-    const auto read = [&](const HeifItems::Item &item, Coded &coded) {
-        const char *configType = item.type == "hvc1" ? "hvcC" : item.type == "av01" ? "av1C" : nullptr;
-        if (!configType)
-            return false;
-        coded.type = item.type;
-        coded.config = items.property(item, configType);
-        if (const QByteArray selector = HeifItems::boxBody(items.property(item, "a1op")); !selector.isEmpty())
-            coded.operatingPoint = quint8(selector[0]);
-        coded.data = items.data(file, item, limit, &cutShort);
-        limit -= coded.data.size();
-        return !coded.config.isEmpty() && !coded.data.isEmpty();
-    };
     const quint32 id = items.primary();
     const HeifItems::Item *primary = items.item(id);
-    if (!primary || !read(*primary, colour))
+    if (!primary || !readCoded(items, file, *primary, limit, colour, cutShort))
         return false;
     const HeifItems::Item *auxiliary = items.alphaOf(id);
     if (!auxiliary)
         return true;
-    return !items.references("prem", id).contains(auxiliary->id) && read(*auxiliary, alpha);
+    return !items.references("prem", id).contains(auxiliary->id)
+        && readCoded(items, file, *auxiliary, limit, alpha, cutShort);
 }
 
 QSize HeifPrimary::tileSize() const
@@ -150,9 +146,17 @@ QSize HeifPrimary::tileSize() const
     return m_boxes->grid.tileSize();
 }
 
-QByteArray HeifPrimary::tileFile(QIODevice &file, int row, int column, qint64 limit, bool &cutShort) const
+bool HeifPrimary::tileCoded(QIODevice &file, int row, int column, qint64 limit, Coded &colour, Coded &alpha,
+                            bool &cutShort) const
 {
-    return m_boxes->grid.tileFile(file, row, column, limit, cutShort);
+    cutShort = false;
+    const HeifItems &items = m_boxes->items;
+    const HeifGrid &grid = m_boxes->grid;
+    const HeifItems::Item *tile = items.item(grid.tile(row, column));
+    if (!tile || !readCoded(items, file, *tile, limit, colour, cutShort))
+        return false;
+    const HeifItems::Item *alphaTile = items.item(grid.alphaTile(row, column));
+    return !grid.hasAlpha() || (alphaTile && readCoded(items, file, *alphaTile, limit, alpha, cutShort));
 }
 
 bool HeifPrimary::runsPastEnd(QIODevice &file)

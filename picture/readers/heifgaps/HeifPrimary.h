@@ -18,17 +18,17 @@ constexpr int HeifSideLimit = 65535;
 
 // What libheif 1.15 does not tell of a HEIF or AVIF file's primary picture,
 // read by the program from the file's boxes: how it is coded, and where its
-// upright corner comes from. A grid is read by its tiles, each as a file of
-// its own; any other picture is decoded whole, as stored, by its decoder fed
-// with the coded data handed out here (or by libheif), and turned by the
-// caller. (README.md says why, and when this can go.)
+// upright corner comes from. Its decoder is fed the coded data handed out
+// here: a grid's tile by tile, under the shown part only; any other picture
+// whole, as stored (or libheif decodes it), turned by the caller. (README.md
+// says why, and when this can go.)
 class HeifPrimary
 {
 public:
     enum class Kind {
         Unread,        // boxes the program cannot read: libheif alone is asked about the file
         Whole,         // decoded whole; see turnsUpright() and coded()
-        Grid,          // decoded by the tiles under the shown part; see tileFile()
+        Grid,          // decoded by the tiles under the shown part; see tileCoded()
         CannotDecode,  // coded in a way libheif 1.15 does not decode; problem() names it
         Unsupported,   // a grid of a kind this program does not read; problem() says which
         Damaged,       // a grid that does not fit together; problem() says how
@@ -70,11 +70,12 @@ public:
     // undo, or either is coded in another way than HEVC or AV1.
     bool coded(QIODevice &file, qint64 limit, Coded &colour, Coded &alpha, bool &cutShort) const;
 
-    // A grid's tile in that row and column as a file of its own, carrying the
-    // grid's colour and its alpha tile; empty where its data is larger than
-    // `limit`, cannot be read, or `cutShort` where it lies past the end.
+    // A grid's tile in that row and column, and its alpha tile where the grid
+    // has one, as coded() hands out a whole picture's; the grid's colour is
+    // theirs.
     QSize tileSize() const;
-    QByteArray tileFile(QIODevice &file, int row, int column, qint64 limit, bool &cutShort) const;
+    bool tileCoded(QIODevice &file, int row, int column, qint64 limit, Coded &colour, Coded &alpha,
+                   bool &cutShort) const;
 
     // Whether a top-level box claims more bytes than the file holds: libheif
     // reports a cut-off box as missing ("No 'meta' box"), not as cut off.
