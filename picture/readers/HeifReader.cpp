@@ -593,8 +593,9 @@ QString readGrid(const HeifLibrary &lib, QIODevice &file, const HeifPrimary &gri
                 return reasons::damaged(
                     QStringLiteral("HEIF"), QCoreApplication::translate("picture", "a tile cannot be read"));
             // A tile's depth is known once it is decoded: it is taken as deep.
-            const qint64 cost = frameCost(qint64(tile.width()) * tile.height(), true, !alphaItem.type.isEmpty(),
-                                          colourItem.type == "hvc1", colourItem.data.size() + alphaItem.data.size());
+            const qint64 cost = (previous ? 2 : 1)
+                * frameCost(qint64(tile.width()) * tile.height(), true, !alphaItem.type.isEmpty(),
+                            colourItem.type == "hvc1", colourItem.data.size() + alphaItem.data.size());
             if (QString refused = MemoryRule::onTrust(out.size.width(), out.size.height(), cost); !refused.isEmpty())
                 return refused;
             auto current = std::make_unique<Frames>();

@@ -665,6 +665,14 @@ void TestHeifReader::refuses_data()
     QByteArray miscounted = grid;
     miscounted[grid.indexOf("idat") + 4 + 3] = 5;
     QTest::newRow("grid naming more tiles than it has") << miscounted << "damaged";
+    // Tiles of 16 000 x 16 000 claimed: the first one would take gigabytes.
+    QByteArray vastTiles = m_files.bytes("grid256.heic");
+    const QByteArray tileSide("\0\0\x01\0\0\0\x01\0", 8);
+    for (qsizetype at = vastTiles.indexOf("ispe"); at >= 0; at = vastTiles.indexOf("ispe", at + 4)) {
+        if (vastTiles.mid(at + 8, 8) == tileSide)
+            vastTiles.replace(at + 8, 8, QByteArray("\0\0\x3e\x80\0\0\x3e\x80", 8));
+    }
+    QTest::newRow("grid of 16 000 x 16 000 tiles claimed") << vastTiles << "more than the 56 MiB";
     // Its corner would take libheif's rounding, which the reader does not copy.
     QTest::newRow("grid cropped on half pixels") << m_files.bytes("grid64-clap-half.heic") << "cannot read";
 }
