@@ -12,11 +12,8 @@ namespace picture {
     F(heif_context_free)                                                                                               \
     F(heif_context_set_maximum_image_size_limit)                                                                       \
     F(heif_context_read_from_reader)                                                                                   \
-    F(heif_context_read_from_memory_without_copy)                                                                      \
     F(heif_context_get_primary_image_handle)                                                                           \
     F(heif_image_handle_release)                                                                                       \
-    F(heif_image_handle_get_width)                                                                                     \
-    F(heif_image_handle_get_height)                                                                                    \
     F(heif_image_handle_get_ispe_width)                                                                                \
     F(heif_image_handle_get_ispe_height)                                                                               \
     F(heif_image_handle_get_luma_bits_per_pixel)                                                                       \
