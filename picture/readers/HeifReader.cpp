@@ -604,8 +604,8 @@ QString readGrid(const HeifLibrary &lib, QIODevice &file, const HeifPrimary &gri
                                                tile, frames);
                 !problem.isEmpty())
                 return problem;
-            // Every tile carries the grid's colour: the first one tells how
-            // the corner is kept.
+            // Every tile takes the grid's colour; the first one's depth tells
+            // how the corner is kept.
             if (out.pixels.isNull()) {
                 if (QString refusal = out.allocate(frameFormat(frames.colour.bits(), out.iccProfile));
                     !refusal.isEmpty())
