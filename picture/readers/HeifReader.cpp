@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <array>
 #include <memory>
+#include <type_traits>
 
 namespace picture {
 namespace {
@@ -360,44 +361,52 @@ struct Frames
     // is coded, whatever its range.
     void convert(QRect from, QImage &into, QPoint at) const
     {
-        const int depth = into.format() == QImage::Format_RGBA64 ? 16 : 8;
-        const int bits = colour.bits();
-        if (depth == 8 && bits == 8 && !colour.monochrome() && (!hasAlpha || alpha.bits() == 8)) {
-            convert8(from, into, at);
-            return;
-        }
-        fill(into, at, from, [&](int column, int row) {
-            const int luma = colour.sample(0, column, row);
-            std::array<int, 3> rgb{luma, luma, luma};
-            // libheif leaves a monochrome picture's samples as they are, range and all.
-            if (!colour.monochrome()) {
-                const int x = column >> colour.shiftX(), y = row >> colour.shiftY();
-                rgb = conversion.rgb(luma, colour.sample(1, x, y), colour.sample(2, x, y));
-            }
-            return std::array<int, 4>{
-                toDepth(rgb[0], bits, depth), toDepth(rgb[1], bits, depth), toDepth(rgb[2], bits, depth),
-                hasAlpha ? toDepth(alpha.sample(0, column, row), alpha.bits(), depth) : (1 << depth) - 1};
-        });
+        const bool deep = into.format() == QImage::Format_RGBA64;
+        if (colour.bits() > 8)
+            deep ? convertRows<quint16, QRgba64>(from, into, at) : convertRows<quint16, QRgb>(from, into, at);
+        else
+            deep ? convertRows<uchar, QRgba64>(from, into, at) : convertRows<uchar, QRgb>(from, into, at);
     }
 
-    // The same for a phone's photo, 8-bit colour into 8-bit pixels, a row at
-    // a time: choosing per pixel took a fifth of a 24-megapixel grid's fit,
-    // this an eighth.
-    void convert8(QRect from, QImage &into, QPoint at) const
+    // A row at a time, with the frames' layout in locals: read through the
+    // frames for every sample, a 24-megapixel grid's fit spent a fifth of its
+    // time here, against an eighth now.
+    template <typename Sample, typename Pixel>
+    void convertRows(QRect from, QImage &into, QPoint at) const
     {
+        constexpr int depth = std::is_same_v<Pixel, QRgba64> ? 16 : 8;
+        const int bits = colour.bits(), alphaBits = hasAlpha ? alpha.bits() : 0;
+        const int shiftX = colour.shiftX(), shiftY = colour.shiftY();
+        const bool monochrome = colour.monochrome();
+        const YcbcrToRgb rgbOf = conversion;
         const auto line = [](const HeifFrame &frame, int index, int row) {
             const HeifFrame::Plane &plane = frame.plane(index);
             return plane.data + qsizetype(row) * plane.stride;
         };
         for (int y = 0; y < from.height(); ++y) {
-            const int row = from.top() + y, chromaRow = row >> colour.shiftY();
-            const uchar *luma = line(colour, 0, row), *cb = line(colour, 1, chromaRow),
-                        *cr = line(colour, 2, chromaRow), *opacity = hasAlpha ? line(alpha, 0, row) : nullptr;
-            QRgb *out = reinterpret_cast<QRgb *>(into.scanLine(at.y() + y)) + at.x();
+            const int row = from.top() + y, chromaRow = row >> shiftY;
+            const auto *luma = reinterpret_cast<const Sample *>(line(colour, 0, row));
+            const auto *cb = monochrome ? luma : reinterpret_cast<const Sample *>(line(colour, 1, chromaRow));
+            const auto *cr = monochrome ? luma : reinterpret_cast<const Sample *>(line(colour, 2, chromaRow));
+            const uchar *opacity = hasAlpha ? line(alpha, 0, row) : nullptr;
+            Pixel *out = reinterpret_cast<Pixel *>(into.scanLine(at.y() + y)) + at.x();
             for (int column = from.left(); column <= from.right(); ++column) {
-                const int chroma = column >> colour.shiftX();
-                const std::array<int, 3> rgb = conversion.rgb(luma[column], cb[chroma], cr[chroma]);
-                *out++ = qRgba(rgb[0], rgb[1], rgb[2], opacity ? opacity[column] : 255);
+                const int chroma = column >> shiftX;
+                // libheif leaves a monochrome picture's samples as they are, range and all.
+                const std::array<int, 3> rgb = monochrome ? std::array<int, 3>{luma[column], luma[column], luma[column]}
+                                                          : rgbOf.rgb(luma[column], cb[chroma], cr[chroma]);
+                const int a = !opacity ? (1 << depth) - 1
+                              : alphaBits > 8
+                                  ? toDepth(reinterpret_cast<const quint16 *>(opacity)[column], alphaBits, depth)
+                                  : toDepth(opacity[column], alphaBits, depth);
+                // 8-bit samples into 8-bit pixels, nearly every photo, need no scaling.
+                if constexpr (depth == 8 && sizeof(Sample) == 1)
+                    *out++ = qRgba(rgb[0], rgb[1], rgb[2], a);
+                else if constexpr (depth == 8)
+                    *out++ = qRgba(toDepth(rgb[0], bits, 8), toDepth(rgb[1], bits, 8), toDepth(rgb[2], bits, 8), a);
+                else
+                    *out++ = QRgba64::fromRgba64(toDepth(rgb[0], bits, 16), toDepth(rgb[1], bits, 16),
+                                                 toDepth(rgb[2], bits, 16), a);
             }
         }
     }

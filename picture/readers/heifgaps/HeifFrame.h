@@ -54,7 +54,8 @@ public:
     int shiftX() const { return m_shiftX; }
     int shiftY() const { return m_shiftY; }
     Colour colour() const { return m_colour; }
-    // Y, Cb, Cr; only Y for a monochrome frame.
+    // Y, Cb, Cr (only Y for a monochrome frame), bits() bits a sample, in
+    // 16-bit words above 8.
     const Plane &plane(int index) const { return m_planes[index]; }
     // What the frame's planes take.
     qint64 bytes() const
@@ -63,12 +64,6 @@ public:
         for (int i = 0; i < (m_monochrome ? 1 : 3); ++i)
             total += m_planes[i].stride * m_planes[i].height;
         return total;
-    }
-    int sample(int index, int x, int y) const
-    {
-        const Plane &p = m_planes[index];
-        const uchar *line = p.data + qsizetype(y) * p.stride;
-        return m_bits > 8 ? reinterpret_cast<const quint16 *>(line)[x] : line[x];
     }
 
 private:
