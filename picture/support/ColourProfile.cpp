@@ -5,6 +5,9 @@
 #include "LargeImage.h"
 #include "LcmsHandle.h"
 
+#include <memory>
+#include <mutex>
+
 namespace picture {
 
 namespace {
@@ -95,33 +98,73 @@ LcmsTransform transformToSrgb(cmsContext context, cmsHPROFILE source, ColourMode
 }
 
 // Work on a picture's rows, on both processors where it has enough pixels to
-// be worth a thread (a move's part is converted on the reader alone).
+// be worth a thread: the builder's bands of a held decode, a quarter of a
+// million pixels, are; a move's part, the size of the box, is converted on
+// the reader alone.
 template <typename Work>
 void overRows(const QImage &pixels, const Work &work)
 {
-    constexpr qint64 WorthAThread = 1 << 18;
+    constexpr qint64 WorthAThread = 1 << 16;
     if (qint64(pixels.width()) * pixels.height() < WorthAThread)
         work(0, pixels.height());
     else
         inHalves(pixels.height(), work);
 }
 
+// What converting by one profile takes, made for one kind of pixels: its
+// channel tables, or else a Little CMS transform; neither where the profile
+// is unreadable, describes other pixels, or cannot convert.
+struct Conversion
+{
+    LcmsContext context;  // first, so that it outlives the transform made in it
+    std::optional<ChannelTables> tables;
+    LcmsTransform transform;
+};
+
+std::shared_ptr<const Conversion> makeConversion(const QByteArray &iccProfile, ColourModel model, bool deep)
+{
+    auto conversion = std::make_shared<Conversion>();
+    conversion->context.reset(cmsCreateContext(nullptr, nullptr));
+    const cmsContext context = conversion->context.get();
+    if (!context)
+        return conversion;
+    cmsSetLogErrorHandlerTHR(context, ignoreLcmsError);
+    const LcmsProfile source(cmsOpenProfileFromMemTHR(context, iccProfile.constData(), cmsUInt32Number(iccProfile.size())));
+    if (!source || cmsGetColorSpace(source.get()) != layoutOf(model, deep).space)
+        return conversion;
+    conversion->tables = channelTables(context, source.get(), model, deep);
+    if (!conversion->tables)
+        conversion->transform = transformToSrgb(context, source.get(), model, deep);
+    return conversion;
+}
+
+// The conversion last made is kept for the next: the builder converts a held
+// decode a band at a time, and making the same tables again for every band
+// took longer than converting a 12-megapixel photo's pixels.
+std::shared_ptr<const Conversion> conversionFor(const QByteArray &iccProfile, ColourModel model, bool deep)
+{
+    struct Made
+    {
+        QByteArray profile;
+        ColourModel model;
+        bool deep;
+        std::shared_ptr<const Conversion> conversion;
+    };
+    static std::mutex mutex;
+    static Made last;
+    const std::lock_guard lock(mutex);
+    if (!last.conversion || last.profile != iccProfile || last.model != model || last.deep != deep)
+        last = {iccProfile, model, deep, makeConversion(iccProfile, model, deep)};
+    return last.conversion;
+}
+
 // The pixels in sRGB by the embedded profile, taking them over where they
 // can be converted in place; a null picture, and the pixels as they were,
-// where the profile is unreadable, describes other pixels than the reader
-// gave, or cannot convert.
+// where the profile cannot convert them.
 QImage converted(QImage &pixels, ColourModel model, const QByteArray &iccProfile)
 {
-    const LcmsContext context(cmsCreateContext(nullptr, nullptr));
-    if (!context)
-        return {};
-    cmsSetLogErrorHandlerTHR(context.get(), ignoreLcmsError);
-    const LcmsProfile source(
-        cmsOpenProfileFromMemTHR(context.get(), iccProfile.constData(), cmsUInt32Number(iccProfile.size())));
-    if (!source || cmsGetColorSpace(source.get()) != layoutOf(model, isDeep(pixels)).space)
-        return {};
-
-    if (const auto tables = channelTables(context.get(), source.get(), model, isDeep(pixels))) {
+    const std::shared_ptr<const Conversion> conversion = conversionFor(iccProfile, model, isDeep(pixels));
+    if (const std::optional<ChannelTables> &tables = conversion->tables) {
         // Each pixel is read before it is written, in the same place.
         const bool inPlace = pixels.format() == QImage::Format_ARGB32 && pixels.isDetached();
         QImage out = inPlace ? std::move(pixels) : largeImage(pixels.size(), QImage::Format_ARGB32);
@@ -134,7 +177,7 @@ QImage converted(QImage &pixels, ColourModel model, const QByteArray &iccProfile
         overRows(in, [&](int top, int bottom) { tables->convert(in, bits, stride, top, bottom); });
         return out;
     }
-    const LcmsTransform transform = transformToSrgb(context.get(), source.get(), model, isDeep(pixels));
+    cmsHTRANSFORM const transform = conversion->transform.get();
     QImage out = transform ? largeImage(pixels.size(), QImage::Format_ARGB32) : QImage();
     if (out.isNull())
         return {};
@@ -144,7 +187,7 @@ QImage converted(QImage &pixels, ColourModel model, const QByteArray &iccProfile
     overRows(pixels, [&](int top, int bottom) {
         for (int y = top; y < bottom; ++y) {
             auto *line = reinterpret_cast<QRgb *>(bits + y * stride);
-            cmsDoTransform(transform.get(), pixels.constScanLine(y), line, cmsUInt32Number(pixels.width()));
+            cmsDoTransform(transform, pixels.constScanLine(y), line, cmsUInt32Number(pixels.width()));
             // The transform writes colour only; transparency is the stored one.
             const auto *in = reinterpret_cast<const QRgb *>(bytes.constScanLine(y));
             for (int x = 0; x < pixels.width(); ++x)
