@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
-# The tests that open, move and close while the picture workers read, built
-# with ThreadSanitizer in their own build directory. The workers are plain
+# The tests that open, move and close while the picture workers read, and
+# the colour conversion both workers share, built with ThreadSanitizer in
+# their own build directory. The workers are plain
 # std::jthreads handing results over a std::mutex, which the sanitizer sees;
 # Qt is uninstrumented, so a report names this program's code.
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 BUILD="$ROOT/build-tsan"
-TESTS=(tst_shownpicture tst_moving tst_zoom tst_form1 tst_badfiles tst_transfer)
+TESTS=(tst_shownpicture tst_moving tst_zoom tst_form1 tst_badfiles tst_transfer tst_colourprofile)
 
 cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DRGBSEP_THREADS=ON >/dev/null
 cmake --build "$BUILD" --parallel "$(nproc)" --target rgb-separation pictureinput "${TESTS[@]}"

@@ -9,7 +9,10 @@
 #include <QFile>
 #include <QTest>
 
+#include <atomic>
 #include <cmath>
+#include <thread>
+#include <vector>
 
 using picture::ColourModel;
 using picture::StoredPicture;
@@ -222,6 +225,32 @@ private slots:
         }
         QCOMPARE(whole.format(), QImage::Format_ARGB32);
         QCOMPARE(whole, bands);
+    }
+
+    // The reader and the builder may convert pictures in different profiles
+    // at once: each comes out as it does alone, whichever profile's tables
+    // were made last.
+    void converts_by_two_profiles_at_once()
+    {
+        const QByteArray profiles[] = {testprofiles::displayP3(), testprofiles::proPhoto()};
+        QImage pixels(64, 48, QImage::Format_ARGB32);
+        for (int y = 0; y < pixels.height(); ++y)
+            for (int x = 0; x < pixels.width(); ++x)
+                pixels.setPixel(x, y, qRgb(x * 4, y * 5, (x + y) * 2));
+        const QImage alone[] = {picture::toSrgb(pixels, ColourModel::Rgb, profiles[0]),
+                                picture::toSrgb(pixels, ColourModel::Rgb, profiles[1])};
+        QVERIFY(alone[0] != alone[1]);
+        std::atomic<int> wrong = 0;
+        {
+            std::vector<std::jthread> workers;
+            for (int w = 0; w < 2; ++w)
+                workers.emplace_back([&, w] {
+                    for (int i = 0; i < 200; ++i)
+                        if (picture::toSrgb(pixels, ColourModel::Rgb, profiles[w]) != alone[w])
+                            ++wrong;
+                });
+        }
+        QCOMPARE(wrong.load(), 0);
     }
 
     void converts_to_srgb_data()

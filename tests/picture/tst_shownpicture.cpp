@@ -8,6 +8,7 @@
 #include "ReaderChecks.h"
 #include "Reference.h"
 #include "ShownPicture.h"
+#include "TestProfiles.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -89,6 +90,13 @@ private slots:
         convert("lossy.webp", {"-quality", "80"});
         convert("plain.jpg", {"-quality", "92"});
         convert("progressive.jpg", {"-quality", "92", "-interlace", "JPEG"});
+        // Its parts and the builder's bands are converted from the decode at
+        // once, on both workers, by the same profile's tables.
+        const QString p3 = m_files.write("display-p3.icc", testprofiles::displayP3());
+        convert("progressive P3.jpg", {"-profile", p3, "-quality", "92", "-interlace", "JPEG"});
+        const QRect all(QPoint(0, 0), Size);
+        QVERIFY(PictureLibrary::load(m_files.path("progressive P3.jpg"), all).picture
+                != PictureLibrary::load(m_files.path("progressive.jpg"), all).picture);
         convert("sideways.jpg", {"-rotate", "270", "-quality", "92"});
         convert("sideways progressive.jpg", {"-rotate", "270", "-quality", "92", "-interlace", "JPEG"});
         for (const char *sideways : {"sideways.jpg", "sideways progressive.jpg"})
@@ -102,10 +110,11 @@ private slots:
         QTest::addColumn<bool>("kept");  // the whole picture is kept, else every move reads the file
         // Its reader decodes the whole picture for any part, and gives that decode back.
         QTest::addColumn<bool>("whole");
-        const QSet<QString> decodedWhole{"interlaced.png", "progressive.jpg", "sideways progressive.jpg", "whole.heic"};
+        const QSet<QString> decodedWhole{"interlaced.png", "progressive.jpg", "progressive P3.jpg",
+                                         "sideways progressive.jpg", "whole.heic"};
         for (const char *file : {"plain.png", "interlaced.png", "plain.gif", "tiles.tif", "plain.bmp", "lossless.webp",
-                                 "lossy.webp", "plain.jpg", "progressive.jpg", "sideways.jpg", "sideways progressive.jpg",
-                                 "whole.heic"}) {
+                                 "lossy.webp", "plain.jpg", "progressive.jpg", "progressive P3.jpg", "sideways.jpg",
+                                 "sideways progressive.jpg", "whole.heic"}) {
             const bool whole = decodedWhole.contains(QString::fromLatin1(file));
             QTest::addRow("%s, read at each move", file) << m_files.path(file) << false << whole;
             QTest::addRow("%s, kept whole", file) << m_files.path(file) << true << whole;
