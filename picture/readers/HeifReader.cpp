@@ -1,5 +1,6 @@
 #include "ByteReader.h"
 #include "HeifLibrary.h"
+#include "InHalves.h"
 #include "Orientation.h"
 #include "Readers.h"
 #include "Reasons.h"
@@ -15,7 +16,10 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <type_traits>
 
 namespace picture {
@@ -320,17 +324,16 @@ QString copyFrom(const HeifLibrary &lib, const heif_image *image, QSize whole, Q
     return {};
 }
 
-// The colour the picture's YCbCr is to be read by, as libheif 1.15 takes it:
-// the file's nclx box where it has one, else what the coded stream says.
-YcbcrToRgb conversionFor(const HeifLibrary &lib, const heif_image_handle *handle, const HeifFrame &frame)
+// The colour the file's nclx box gives its YCbCr, which libheif 1.15 reads
+// it by in place of what the coded stream says; none where it has no such box.
+std::optional<HeifFrame::Colour> fileColour(const HeifLibrary &lib, const heif_image_handle *handle)
 {
-    HeifFrame::Colour colour = frame.colour();
     heif_color_profile_nclx *raw = nullptr;
     const heif_error error = lib.heif_image_handle_get_nclx_color_profile(handle, &raw);
     const Nclx nclx(raw, lib.heif_nclx_color_profile_free);
-    if (error.code == heif_error_Ok && nclx)
-        colour = {nclx->color_primaries, nclx->matrix_coefficients, nclx->full_range_flag != 0};
-    return YcbcrToRgb(colour.matrix, colour.primaries, colour.fullRange, frame.bits());
+    if (error.code != heif_error_Ok || !nclx)
+        return std::nullopt;
+    return HeifFrame::Colour{nclx->color_primaries, nclx->matrix_coefficients, nclx->full_range_flag != 0};
 }
 
 bool covers(const HeifFrame &frame, QSize size)
@@ -346,6 +349,18 @@ bool covers(const HeifFrame &frame, QSize size)
     });
 }
 
+// Where converted pixels go: a picture's bits, taken once, since QImage's
+// own scanLine() may not be called from two threads.
+struct Pixels
+{
+    uchar *bits;
+    qsizetype stride;
+    bool deep;  // Format_RGBA64, else Format_ARGB32
+
+    explicit Pixels(QImage &picture)
+        : bits(picture.bits()), stride(picture.bytesPerLine()), deep(picture.format() == QImage::Format_RGBA64) {}
+};
+
 // A picture decoded by its decoder itself (HeifFrame): the decoder's frames
 // and how their samples become RGB.
 struct Frames
@@ -359,20 +374,19 @@ struct Frames
     // the whole: each pixel's chroma from the sample that covers it, with no
     // filtering between samples (1.15 has none), and the alpha's luma as it
     // is coded, whatever its range.
-    void convert(QRect from, QImage &into, QPoint at) const
+    void convert(QRect from, const Pixels &into, QPoint at) const
     {
-        const bool deep = into.format() == QImage::Format_RGBA64;
         if (colour.bits() > 8)
-            deep ? convertRows<quint16, QRgba64>(from, into, at) : convertRows<quint16, QRgb>(from, into, at);
+            into.deep ? convertRows<quint16, QRgba64>(from, into, at) : convertRows<quint16, QRgb>(from, into, at);
         else
-            deep ? convertRows<uchar, QRgba64>(from, into, at) : convertRows<uchar, QRgb>(from, into, at);
+            into.deep ? convertRows<uchar, QRgba64>(from, into, at) : convertRows<uchar, QRgb>(from, into, at);
     }
 
     // A row at a time, with the frames' layout in locals: read through the
     // frames for every sample, a 24-megapixel grid's fit spent a fifth of its
     // time here, against an eighth now.
     template <typename Sample, typename Pixel>
-    void convertRows(QRect from, QImage &into, QPoint at) const
+    void convertRows(QRect from, const Pixels &into, QPoint at) const
     {
         constexpr int depth = std::is_same_v<Pixel, QRgba64> ? 16 : 8;
         const int bits = colour.bits(), alphaBits = hasAlpha ? alpha.bits() : 0;
@@ -389,7 +403,7 @@ struct Frames
             const auto *cb = monochrome ? luma : reinterpret_cast<const Sample *>(line(colour, 1, chromaRow));
             const auto *cr = monochrome ? luma : reinterpret_cast<const Sample *>(line(colour, 2, chromaRow));
             const uchar *opacity = hasAlpha ? line(alpha, 0, row) : nullptr;
-            Pixel *out = reinterpret_cast<Pixel *>(into.scanLine(at.y() + y)) + at.x();
+            Pixel *out = reinterpret_cast<Pixel *>(into.bits + (at.y() + y) * into.stride) + at.x();
             for (int column = from.left(); column <= from.right(); ++column) {
                 const int chroma = column >> shiftX;
                 // libheif leaves a monochrome picture's samples as they are, range and all.
@@ -412,8 +426,9 @@ struct Frames
     }
 };
 
-// Decodes the picture as stored, `stored` pixels, by its decoder itself.
-QString decodeFrames(const HeifLibrary &lib, const heif_image_handle *handle, HeifPrimary::Coded colourItem,
+// Decodes the picture as stored, `stored` pixels, by its decoder itself; its
+// YCbCr is read by `colour`, the file's, where it gives one.
+QString decodeFrames(const std::optional<HeifFrame::Colour> &colour, HeifPrimary::Coded colourItem,
                      HeifPrimary::Coded alphaItem, QSize stored, Frames &frames)
 {
     // The coded frame is rounded up to whole coding blocks of at most 64 (HEVC) or 128 pixels (AV1).
@@ -432,7 +447,8 @@ QString decodeFrames(const HeifLibrary &lib, const heif_image_handle *handle, He
     if (!covers(frames.colour, stored) || (frames.hasAlpha && !covers(frames.alpha, stored)))
         return reasons::damaged(QStringLiteral("HEIF"),
             QCoreApplication::translate("picture", "its picture is smaller than its header says"));
-    frames.conversion = conversionFor(lib, handle, frames.colour);
+    const HeifFrame::Colour read = colour.value_or(frames.colour.colour());
+    frames.conversion = YcbcrToRgb(read.matrix, read.primaries, read.fullRange, frames.colour.bits());
     return {};
 }
 
@@ -451,7 +467,7 @@ public:
     {
         if (QString refusal = out.allocate(m_format); !refusal.isEmpty())
             return refusal;
-        m_frames->convert(out.region.translated(m_origin), out.pixels, QPoint(0, 0));
+        m_frames->convert(out.region.translated(m_origin), Pixels(out.pixels), QPoint(0, 0));
         out.model = ColourModel::Rgb;
         markGrey(out);
         return {};
@@ -555,7 +571,8 @@ QString readWhole(const HeifLibrary &lib, QIODevice &file, HeifPrimary &primary,
     const QImage::Format format = frameFormat(bits, out.iccProfile);
     if (direct) {
         auto frames = std::make_unique<Frames>();
-        if (QString problem = decodeFrames(lib, handle, std::move(colourItem), std::move(alphaItem), stored, *frames);
+        if (QString problem = decodeFrames(fileColour(lib, handle), std::move(colourItem), std::move(alphaItem), stored,
+                                           *frames);
             !problem.isEmpty())
             return problem;
         auto decode = std::make_shared<FramesDecode>(std::move(frames), origin, format);
@@ -570,10 +587,10 @@ QString readWhole(const HeifLibrary &lib, QIODevice &file, HeifPrimary &primary,
     return copyFrom(lib, image.get(), asStored ? stored : size, out.region.translated(origin), out.pixels);
 }
 
-// Only the tiles under the shown part of the cropped grid are decoded, one
-// at a time, by their decoder itself; the grid's colour is theirs, and its
-// rotation and mirroring are left for the caller to apply to the shown part,
-// as with other formats.
+// Only the tiles under the shown part of the cropped grid are decoded, each
+// by its decoder itself; the grid's colour is theirs, and its rotation and
+// mirroring are left for the caller to apply to the shown part, as with
+// other formats.
 QString readGrid(const HeifLibrary &lib, QIODevice &file, const HeifPrimary &grid, const QRect &wanted, StoredPicture &out)
 {
     LibheifFile opened;
@@ -582,49 +599,84 @@ QString readGrid(const HeifLibrary &lib, QIODevice &file, const HeifPrimary &gri
     out.locate(grid.crop().size(), grid.orientation(), wanted);
     out.model = ColourModel::Rgb;
     out.iccProfile = profile(lib, opened.handle.get());
+    const std::optional<HeifFrame::Colour> colour = fileColour(lib, opened.handle.get());
     const QSize tile = grid.tileSize();
     const QRect onGrid = out.region.translated(grid.crop().topLeft());
-    // A tile's frames are let go only once the next tile is decoded: freed
-    // at once, they would top the heap, which glibc gives back to the system
-    // and then faults in again for the next tile (a 24-megapixel grid took
-    // 16,500 page faults that way, against 2,700, and a fifth longer).
-    std::unique_ptr<Frames> previous;
-    for (int row = onGrid.top() / tile.height(); row <= onGrid.bottom() / tile.height(); ++row) {
-        for (int column = onGrid.left() / tile.width(); column <= onGrid.right() / tile.width(); ++column) {
-            const QRect cell(QPoint(column * tile.width(), row * tile.height()), tile);
-            const QRect part = cell & onGrid;
-            HeifPrimary::Coded colourItem, alphaItem;
-            bool cutShort = false;
-            const bool read = grid.tileCoded(file, row, column, TileDataLimit, colourItem, alphaItem, cutShort);
-            if (cutShort)
-                return reasons::incomplete();
-            if (!read)
-                return reasons::damaged(
-                    QStringLiteral("HEIF"), QCoreApplication::translate("picture", "a tile cannot be read"));
-            // A tile's depth is known once it is decoded: it is taken as deep.
-            const qint64 cost = (previous ? 2 : 1)
-                * frameCost(qint64(tile.width()) * tile.height(), true, !alphaItem.type.isEmpty(),
-                            colourItem.type == "hvc1", colourItem.data.size() + alphaItem.data.size());
-            if (QString refused = MemoryRule::onTrust(out.size.width(), out.size.height(), cost); !refused.isEmpty())
-                return refused;
-            auto current = std::make_unique<Frames>();
-            Frames &frames = *current;
-            if (QString problem = decodeFrames(lib, opened.handle.get(), std::move(colourItem), std::move(alphaItem),
-                                               tile, frames);
-                !problem.isEmpty())
-                return problem;
-            // Every tile takes the grid's colour; the first one's depth tells
-            // how the corner is kept.
-            if (out.pixels.isNull()) {
-                if (QString refusal = out.allocate(frameFormat(frames.colour.bits(), out.iccProfile));
-                    !refusal.isEmpty())
-                    return refusal;
-            }
-            frames.convert(part.translated(-cell.topLeft()), out.pixels, part.topLeft() - onGrid.topLeft());
-            previous = std::move(current);
+    // The tiles under it, by column and row.
+    const QRect tiles(QPoint(onGrid.left() / tile.width(), onGrid.top() / tile.height()),
+                      QPoint(onGrid.right() / tile.width(), onGrid.bottom() / tile.height()));
+    std::mutex reading;  // the file, a tile's data at a time
+    std::optional<Pixels> pixels;
+    std::atomic<bool> failed = false;
+    // Decodes the tile `index`, counted row by row, into the pixels; its frames
+    // then stay in `previous` until the next tile's are decoded.
+    const auto decodeTile = [&](int index, std::unique_ptr<Frames> &previous) -> QString {
+        const int column = tiles.left() + index % tiles.width(), row = tiles.top() + index / tiles.width();
+        const QRect inGrid(QPoint(column * tile.width(), row * tile.height()), tile);
+        const QRect part = inGrid & onGrid;
+        HeifPrimary::Coded colourItem, alphaItem;
+        bool cutShort = false, read = false;
+        {
+            const std::lock_guard lock(reading);
+            read = grid.tileCoded(file, row, column, TileDataLimit, colourItem, alphaItem, cutShort);
         }
-    }
-    return {};
+        if (cutShort)
+            return reasons::incomplete();
+        if (!read)
+            return reasons::damaged(
+                QStringLiteral("HEIF"), QCoreApplication::translate("picture", "a tile cannot be read"));
+        // A tile's depth is known once it is decoded: it is taken as deep.
+        const qint64 cost = (previous ? 2 : 1)
+            * frameCost(qint64(tile.width()) * tile.height(), true, !alphaItem.type.isEmpty(),
+                        colourItem.type == "hvc1", colourItem.data.size() + alphaItem.data.size());
+        if (QString refused = MemoryRule::onTrust(out.size.width(), out.size.height(), cost); !refused.isEmpty())
+            return refused;
+        auto current = std::make_unique<Frames>();
+        Frames &frames = *current;
+        if (QString problem = decodeFrames(colour, std::move(colourItem), std::move(alphaItem), tile, frames);
+            !problem.isEmpty())
+            return problem;
+        // Every tile takes the grid's colour; the first one's depth tells
+        // how the corner is kept.
+        if (!pixels) {
+            if (QString refusal = out.allocate(frameFormat(frames.colour.bits(), out.iccProfile));
+                !refusal.isEmpty())
+                return refusal;
+            pixels.emplace(out.pixels);
+        }
+        frames.convert(part.translated(-inGrid.topLeft()), *pixels, part.topLeft() - onGrid.topLeft());
+        previous = std::move(current);
+        return QString();
+    };
+    // Tiles [first, end), until one of them fails. A tile's frames are let
+    // go only once the next tile is decoded: freed at once, they would top
+    // the heap, which glibc gives back to the system and then faults in
+    // again for the next tile (a 24-megapixel grid took 16,500 page faults
+    // that way, against 2,700, and a fifth longer).
+    const auto decodeTiles = [&](int first, int end) -> QString {
+        std::unique_ptr<Frames> previous;
+        for (int index = first; index < end && !failed; ++index) {
+            if (QString problem = decodeTile(index, previous); !problem.isEmpty()) {
+                failed = true;
+                return problem;
+            }
+        }
+        return {};
+    };
+    // The first tile alone, which sets the pixels up; the others on both
+    // processors where four tiles at once fit what a header is believed for
+    // (two a processor, its tile and the one before), each at its dearest and
+    // with all their coded data, at most the file's, held twice: a phone's
+    // 512 x 512 tiles do while its file is under 19 MiB. A grid's fit then
+    // takes a fifth to a third less time.
+    const int count = tiles.width() * tiles.height();
+    const bool both = 4 * frameCost(qint64(tile.width()) * tile.height(), true, true, true, 0) + 2 * file.size()
+                      <= MemoryRule::ReaderShare;
+    if (QString problem = decodeTiles(0, both ? 1 : count); !problem.isEmpty() || !both)
+        return problem;
+    QString problems[2];
+    inHalves(count - 1, [&](int first, int end) { problems[first == 0 ? 0 : 1] = decodeTiles(first + 1, end + 1); });
+    return problems[0].isEmpty() ? problems[1] : problems[0];
 }
 
 bool allGrey(const QImage &pixels)

@@ -102,6 +102,15 @@ private slots:
         for (const char *sideways : {"sideways.jpg", "sideways progressive.jpg"})
             reference::run("exiv2", {"-M", "set Exif.Image.Orientation Short 6", m_files.path(sideways)});
         reference::run("heif-enc", {"-q", "90", m_files.path("plain.png"), "-o", m_files.path("whole.heic")});
+        // As phones store photos: tiles, whose whole is decoded on both processors.
+        reference::run("convert", {m_files.path("plain.png"), "-extent", "640x512", "-crop", "128x128", "+repage",
+                                   m_files.path("tile-%02d.png")});
+        QStringList tiles{"-q", "90", "-o", m_files.path("tiles.heic")};
+        for (int i = 0; i < 20; ++i)
+            tiles << m_files.path(QStringLiteral("tile-%1.png").arg(i, 2, 10, QLatin1Char('0')));
+        reference::run("heif-enc", tiles);
+        reference::run("python3", {HEIF_GRID_SCRIPT, m_files.path("tiles.heic"), m_files.path("grid.heic"), "--columns",
+                                   "5", "--rows", "4", "--width", "600", "--height", "420"});
     }
 
     void moves_show_what_the_file_holds_there_data()
@@ -114,7 +123,7 @@ private slots:
                                          "sideways progressive.jpg", "whole.heic"};
         for (const char *file : {"plain.png", "interlaced.png", "plain.gif", "tiles.tif", "plain.bmp", "lossless.webp",
                                  "lossy.webp", "plain.jpg", "progressive.jpg", "progressive P3.jpg", "sideways.jpg",
-                                 "sideways progressive.jpg", "whole.heic"}) {
+                                 "sideways progressive.jpg", "whole.heic", "grid.heic"}) {
             const bool whole = decodedWhole.contains(QString::fromLatin1(file));
             QTest::addRow("%s, read at each move", file) << m_files.path(file) << false << whole;
             QTest::addRow("%s, kept whole", file) << m_files.path(file) << true << whole;
