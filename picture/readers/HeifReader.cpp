@@ -667,8 +667,8 @@ QString readGrid(const HeifLibrary &lib, QIODevice &file, const HeifPrimary &gri
     // processors where four tiles at once fit what a header is believed for
     // (two a processor, its tile and the one before), each at its dearest and
     // with all their coded data, at most the file's, held twice: a phone's
-    // 512 x 512 tiles do while its file is under 19 MiB. A grid's fit then
-    // takes a fifth to a third less time.
+    // 512 x 512 tiles do while its file is under 19 MiB. A phone photo's fit
+    // then takes about a third less time.
     const int count = tiles.width() * tiles.height();
     const bool both = 4 * frameCost(qint64(tile.width()) * tile.height(), true, true, true, 0) + 2 * file.size()
                       <= MemoryRule::ReaderShare;
