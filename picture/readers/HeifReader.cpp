@@ -605,6 +605,9 @@ QString readGrid(const HeifLibrary &lib, QIODevice &file, const HeifPrimary &gri
     // The tiles under it, by column and row.
     const QRect tiles(QPoint(onGrid.left() / tile.width(), onGrid.top() / tile.height()),
                       QPoint(onGrid.right() / tile.width(), onGrid.bottom() / tile.height()));
+    // An empty part at a tile's edge covers none.
+    if (tiles.isEmpty())
+        return {};
     std::mutex reading;  // the file, a tile's data at a time
     std::optional<Pixels> pixels;
     std::atomic<bool> failed = false;

@@ -113,6 +113,7 @@ private slots:
     void largeGridWithinBudget();
     void showsAnyPart_data();
     void showsAnyPart();
+    void readsAnEmptyPartOfAGrid();
     void madeByOthers_data();
     void madeByOthers();
     void roundsDeepSamples_data();
@@ -457,6 +458,14 @@ void TestHeifReader::showsAnyPart()
     QCOMPARE(loaded.whole, QImage(m_files.path("reference.png")).size());
     const QImage expected = magick(m_files.path("reference.png"), part);
     QCOMPARE(difference(loaded.picture, expected, 2, 2), QString());
+}
+
+// An empty part at a tile's edge covers no tile: nothing is decoded.
+void TestHeifReader::readsAnEmptyPartOfAGrid()
+{
+    const Loaded loaded = load(m_files.path("grid64.heic"), QRect(64, 64, 0, 0));
+    QCOMPARE(loaded.error, QString());
+    QCOMPARE(loaded.part, QRect(64, 64, 0, 0));
 }
 
 void TestHeifReader::madeByOthers_data()
